@@ -1,0 +1,67 @@
+#include "platform/ChildProcess.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+// QProcess says that a start failed but not the system's reason; the check
+// the loader makes gives the error number.
+int startErrorFor(const QString& program)
+{
+#ifdef _WIN32
+    return QFile::exists(program) ? 5 /* ERROR_ACCESS_DENIED */ : 2 /* ERROR_FILE_NOT_FOUND */;
+#else
+    if (::access(QFile::encodeName(program).constData(), X_OK) != 0)
+        return errno;
+    return ENOEXEC;
+#endif
+}
+} // namespace
+
+bool ChildProcess::start(const QString& program, const QStringList& arguments)
+{
+    m_process.setProgram(program);
+    m_process.setArguments(arguments);
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+#ifdef _WIN32
+    m_process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
+        args->flags |= 0x08000000; // CREATE_NO_WINDOW
+    });
+#endif
+    m_process.start(QIODevice::NotOpen);
+    if (m_process.waitForStarted(-1))
+        return true;
+    m_startError = startErrorFor(program);
+    return false;
+}
+
+ChildProcess::Outcome ChildProcess::waitForEnd()
+{
+    Outcome outcome;
+    m_process.waitForFinished(-1);
+    if (m_process.exitStatus() == QProcess::CrashExit) {
+        outcome.kind = Outcome::Crashed;
+    } else {
+        outcome.kind = Outcome::Exited;
+        outcome.exitCode = m_process.exitCode();
+    }
+    return outcome;
+}
+
+ChildProcess::Outcome ChildProcess::runAndWait(const QString& program, const QStringList& arguments)
+{
+    ChildProcess process;
+    if (!process.start(program, arguments)) {
+        Outcome outcome;
+        outcome.startError = process.startError();
+        return outcome;
+    }
+    return process.waitForEnd();
+}

@@ -1,0 +1,95 @@
+#include "platform/DialogBuilder.h"
+
+#include <QDialog>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+int mulDiv(int number, int numerator, int denominator)
+{
+    // Rounds half away from zero, as Windows' MulDiv does.
+    const long long product = static_cast<long long>(number) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                         : (product - half) / denominator);
+}
+
+QWidget* createControl(QDialog& dialog, const DialogControl& control, const QRect& geometry)
+{
+    const QString text = QString::fromUtf8(control.text);
+    QWidget* widget = nullptr;
+    switch (control.kind) {
+    case DialogControl::Kind::DefPushButton:
+    case DialogControl::Kind::PushButton: {
+        auto* button = new QPushButton(text, &dialog);
+        button->setAutoDefault(false);
+        button->setDefault(control.kind == DialogControl::Kind::DefPushButton);
+        widget = button;
+        break;
+    }
+    case DialogControl::Kind::AutoRadioButton:
+        widget = new QRadioButton(text, &dialog);
+        break;
+    case DialogControl::Kind::Text: {
+        auto* label = new QLabel(text, &dialog);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        widget = label;
+        break;
+    }
+    case DialogControl::Kind::Icon: {
+        // An icon control takes the system's icon size, whatever its template says.
+        auto* label = new QLabel(&dialog);
+        label->setPixmap(QIcon(text).pixmap(32, 32));
+        widget = label;
+        widget->setGeometry(QRect(geometry.topLeft(), QSize(32, 32)));
+        return widget;
+    }
+    }
+    widget->setGeometry(geometry);
+    return widget;
+}
+} // namespace
+
+QSize DialogBuilder::baseUnits(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const int alphabet =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return QSize((alphabet / 26 + 1) / 2, metrics.height());
+}
+
+QRect DialogBuilder::toPixels(const QRect& dialogUnits, const QSize& base)
+{
+    return QRect(mulDiv(dialogUnits.x(), base.width(), 4), mulDiv(dialogUnits.y(), base.height(), 8),
+                 mulDiv(dialogUnits.width(), base.width(), 4),
+                 mulDiv(dialogUnits.height(), base.height(), 8));
+}
+
+DialogBuilder::Controls DialogBuilder::build(QDialog& dialog, const DialogTemplate& dialogTemplate)
+{
+    dialog.setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
+    dialog.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint);
+    QFont font(QString::fromUtf8(dialogTemplate.fontFamily), dialogTemplate.fontPointSize);
+    dialog.setFont(font);
+    const QSize base = baseUnits(font);
+    dialog.setFixedSize(toPixels(QRect(0, 0, dialogTemplate.width, dialogTemplate.height), base).size());
+
+    Controls controls;
+    for (const DialogControl& control : dialogTemplate.controls) {
+        const QRect geometry =
+            toPixels(QRect(control.x, control.y, control.width, control.height), base);
+        QWidget* widget = createControl(dialog, control, geometry);
+        if (control.id >= 0) {
+            widget->setObjectName(QStringLiteral("control%1").arg(control.id));
+            controls.byId.insert(control.id, widget);
+        }
+        controls.inOrder.append(widget);
+    }
+    return controls;
+}

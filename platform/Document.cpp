@@ -1,0 +1,29 @@
+#include "platform/Document.h"
+
+#include <QFileInfo>
+
+bool Document::OnNewDocument()
+{
+    m_pathName.clear();
+    m_modified = false;
+    return true;
+}
+
+bool Document::OnCommand(int)
+{
+    return false;
+}
+
+void Document::setPathName(const QString& pathName)
+{
+    m_pathName = pathName;
+    setTitle(QFileInfo(pathName).fileName());
+}
+
+void Document::setTitle(const QString& title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    emit titleChanged(m_title);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/CommandTarget.h"
+
+#include <QObject>
+#include <QString>
+
+class QIODevice;
+
+// The document of a single-document program: its file, its title and its
+// modified flag. Subclasses keep their own state and say what their files hold.
+class Document : public QObject, public CommandTarget
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Starts a new, unnamed document; a subclass resets its state after
+    // calling this. False when the document cannot start.
+    virtual bool OnNewDocument();
+    // Writes the document into a file (storing) or reads it from one.
+    virtual void Serialize(QIODevice& file, bool storing) = 0;
+
+    bool OnCommand(int id) override;
+
+    QString pathName() const { return m_pathName; }
+    void setPathName(const QString& pathName);
+    QString title() const { return m_title; }
+    void setTitle(const QString& title);
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+
+signals:
+    void titleChanged(const QString& title);
+
+private:
+    QString m_pathName;
+    QString m_title;
+    bool m_modified = false;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <QString>
+
+// Owns one FreeImage bitmap and unloads it when it goes, so that no path
+// through the program leaks one. File names go to FreeImage without loss:
+// the file system's own bytes on Linux, the wide-character calls on Windows.
+class FreeImageBitmap
+{
+public:
+    FreeImageBitmap() = default;
+    explicit FreeImageBitmap(FIBITMAP* bitmap) : m_bitmap(bitmap) {}
+    ~FreeImageBitmap() { reset(); }
+    FreeImageBitmap(FreeImageBitmap&& other) noexcept : m_bitmap(other.release()) {}
+    FreeImageBitmap& operator=(FreeImageBitmap&& other) noexcept;
+    FreeImageBitmap(const FreeImageBitmap&) = delete;
+    FreeImageBitmap& operator=(const FreeImageBitmap&) = delete;
+
+    static FreeImageBitmap load(FREE_IMAGE_FORMAT format, const QString& path, int flags = 0);
+    static FREE_IMAGE_FORMAT formatFromFileName(const QString& name);
+
+    // FreeImage_Save, as is: the file is opened (and emptied) before the
+    // format decides whether it takes the bitmap.
+    bool save(FREE_IMAGE_FORMAT format, const QString& path, int flags = 0) const;
+    // Saves into a temporary file beside `path` and moves it over `path`
+    // only when the save succeeded, so a refused save leaves no empty or
+    // partial file and never touches an older file of that name.
+    bool saveReplacing(FREE_IMAGE_FORMAT format, const QString& path, int flags = 0) const;
+
+    FreeImageBitmap convertTo24Bits() const;
+
+    FIBITMAP* get() const { return m_bitmap; }
+    FIBITMAP* release();
+    void reset(FIBITMAP* bitmap = nullptr);
+    explicit operator bool() const { return m_bitmap != nullptr; }
+
+    unsigned width() const;
+    unsigned height() const;
+    unsigned bitsPerPixel() const;
+
+private:
+    FIBITMAP* m_bitmap = nullptr;
+};

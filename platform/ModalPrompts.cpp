@@ -1,0 +1,124 @@
+#include "platform/ModalPrompts.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+ModalPrompts::Script* ModalPrompts::s_script = nullptr;
+
+ModalPrompts::Script::Script()
+{
+    Q_ASSERT(!s_script);
+    s_script = this;
+}
+
+ModalPrompts::Script::~Script()
+{
+    s_script = nullptr;
+}
+
+namespace {
+std::optional<QString> takeAnswer(std::deque<std::optional<QString>>& answers)
+{
+    if (answers.empty())
+        return std::nullopt;
+    const bool given = answers.front().has_value();
+    const QString answer = given ? *answers.front() : QString();
+    answers.pop_front();
+    if (!given)
+        return std::nullopt;
+    return answer;
+}
+
+std::optional<QString> runFileDialog(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+QMessageBox::Icon toMessageBoxIcon(ModalPrompts::Icon icon)
+{
+    switch (icon) {
+    case ModalPrompts::Icon::Information:
+        return QMessageBox::Information;
+    case ModalPrompts::Icon::Warning:
+        return QMessageBox::Warning;
+    case ModalPrompts::Icon::Critical:
+        return QMessageBox::Critical;
+    case ModalPrompts::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+std::optional<QString> ModalPrompts::openFile(QWidget* owner, const FileRequest& request)
+{
+    if (s_script) {
+        s_script->openFileRequests.append(request);
+        return takeAnswer(s_script->openFileAnswers);
+    }
+    QFileDialog dialog(owner, request.title, QString(), request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    return runFileDialog(dialog);
+}
+
+std::optional<QString> ModalPrompts::saveFile(QWidget* owner, const FileRequest& request)
+{
+    if (s_script) {
+        s_script->saveFileRequests.append(request);
+        return takeAnswer(s_script->saveFileAnswers);
+    }
+    QFileDialog dialog(owner, request.title, QString(), request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    return runFileDialog(dialog);
+}
+
+std::optional<QString> ModalPrompts::folder(const QString& title)
+{
+    if (s_script) {
+        s_script->folderTitles.append(title);
+        return takeAnswer(s_script->folderAnswers);
+    }
+    QFileDialog dialog(nullptr, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return runFileDialog(dialog);
+}
+
+void ModalPrompts::message(QWidget* owner, const QString& text, const QString& caption, Icon icon)
+{
+    if (s_script) {
+        s_script->messages.append({text, caption, icon});
+        return;
+    }
+    QMessageBox box(toMessageBoxIcon(icon), caption, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+int ModalPrompts::exec(QDialog& dialog)
+{
+    if (s_script) {
+        ++s_script->dialogsRun;
+        if (s_script->dialogActions.empty())
+            return QDialog::Rejected;
+        const std::function<void(QDialog&)> action = s_script->dialogActions.front();
+        s_script->dialogActions.pop_front();
+        dialog.setResult(QDialog::Rejected);
+        dialog.show();
+        action(dialog);
+        if (dialog.isVisible())
+            dialog.reject();
+        return dialog.result();
+    }
+    return dialog.exec();
+}

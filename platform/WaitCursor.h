@@ -1,0 +1,18 @@
+#pragma once
+
+// Shows the busy cursor over the whole program from construction until
+// end() or destruction, whichever comes first.
+class WaitCursor
+{
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+    void end();
+    bool isOn() const { return m_on; }
+
+private:
+    bool m_on = true;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+// Texts the program shows outside its string table.
+namespace uitext {
+constexpr const char* kOpenPdfTitle = "Open";
+constexpr const char* kPdfFilter = "pdf文件 (*.pdf)";
+constexpr const char* kPdfInitialName = "*.pdf";
+constexpr const char* kPdfDefaultSuffix = "pdf";
+constexpr const char* kFolderPromptTitle = "选择图片保存目录：";
+constexpr const char* kInfoCaption = "信息";
+constexpr const char* kExtractionDone = "图片提取完成。";
+constexpr const char* kToolExitedWithCode = "图片提取失败：pdfimages 退出码 %1。";
+constexpr const char* kToolCrashed = "图片提取失败：pdfimages 异常终止。";
+constexpr const char* kStartFailedLine = "CreateProcess failed (%d).\n";
+constexpr const char* kMainCaption = "Pdf图片提取";
+} // namespace uitext

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, whichever of the project's Debian packages are
+# missing. Sourced by run.sh and test.sh.
+orvane_packages=(
+    cmake g++ make ccache pkg-config
+    qt6-base-dev libfreeimage-dev poppler-utils libbenchmark-dev
+    fonts-wqy-microhei
+    xvfb xauth x11-utils x11-apps
+)
+
+orvane_install_missing() {
+    local missing=()
+    local pkg
+    for pkg in "${orvane_packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+orvane_build() {
+    local build_dir=$1
+    shift
+    cmake -S "$orvane_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$build_dir" --parallel "$(nproc)"
+}

@@ -1,0 +1,93 @@
+#include "platform/DialogBuilder.h"
+#include "platform/FileFinder.h"
+
+#include <QFile>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+private slots:
+    void wildcardMatches_data();
+    void wildcardMatches();
+    void titleOf_data();
+    void titleOf();
+    void listingIsNaturalAndCaseInsensitive();
+    void dialogUnitsConvertLikeWindows();
+};
+
+void TestPlatform::wildcardMatches_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("tool file") << "pdf-000.ppm" << "pdf-*.p*" << true;
+    QTest::newRow("upper case") << "PDF-001.PPM" << "pdf-*.p*" << true;
+    QTest::newRow("png result") << "pdf-001.png" << "pdf-*.p*" << true;
+    QTest::newRow("jpeg result") << "pdf-001.jpeg" << "pdf-*.p*" << false;
+    QTest::newRow("no dash") << "pdf000.ppm" << "pdf-*.p*" << false;
+    QTest::newRow("prefix elsewhere") << "xpdf-000.ppm" << "pdf-*.p*" << false;
+    QTest::newRow("temporary save") << ".orvane-save-abc123" << "pdf-*.*" << false;
+    QTest::newRow("any extension") << "pdf-001.jpeg" << "pdf-*.*" << true;
+    QTest::newRow("no extension") << "pdf-001" << "pdf-*.*" << false;
+}
+
+void TestPlatform::wildcardMatches()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pattern);
+    QFETCH(bool, matches);
+    QCOMPARE(FileFinder::matches(name, pattern), matches);
+}
+
+void TestPlatform::titleOf_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("one dot") << "pdf-003.pbm" << "pdf-003";
+    QTest::newRow("two dots") << "pdf-003.x.pbm" << "pdf-003.x";
+    QTest::newRow("no dot") << "pdf-003" << "pdf-003";
+}
+
+void TestPlatform::titleOf()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QCOMPARE(FileFinder::titleOf(name), title);
+}
+
+void TestPlatform::listingIsNaturalAndCaseInsensitive()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList names{"pdf-10.ppm", "pdf-2.ppm",  "PDF-3.PBM",    "pdf-1000.pgm",
+                            "pdf-999.pgm", "other.ppm", "pdf-1.jpeg"};
+    for (const QString& name : names) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dir.path()).mkdir("pdf-5.pdir"));
+
+    QStringList listed;
+    for (const FoundFile& entry : FileFinder::find(dir.path(), "pdf-*.p*")) {
+        listed << entry.name;
+        QCOMPARE(entry.path, QDir(dir.path()).absoluteFilePath(entry.name));
+        QCOMPARE(entry.isFolder, entry.name == "pdf-5.pdir");
+    }
+    QCOMPARE(listed, (QStringList{"pdf-2.ppm", "PDF-3.PBM", "pdf-5.pdir", "pdf-10.ppm",
+                                  "pdf-999.pgm", "pdf-1000.pgm"}));
+    QVERIFY(FileFinder::find(QString(), "pdf-*.*").isEmpty());
+}
+
+void TestPlatform::dialogUnitsConvertLikeWindows()
+{
+    // MS Shell Dlg at 8 points and 96 dpi has the base units 6 x 13;
+    // 252 * 6 / 4 = 378, 7 * 13 / 8 = 11.375, 14 * 13 / 8 = 22.75.
+    const QRect pixels = DialogBuilder::toPixels(QRect(252, 7, 50, 14), QSize(6, 13));
+    QCOMPARE(pixels, QRect(378, 11, 75, 23));
+}
+
+QTEST_MAIN(TestPlatform)
+#include "test_platform.moc"
