@@ -16,6 +16,12 @@ bool COrvaneView::OnCommand(int id)
     case ids::ID_EXTRACT_IMAGES_MENU:
         OnExtractImages();
         return true;
+    case ids::ID_NEXT_IMAGE:
+        OnNextImage();
+        return true;
+    case ids::ID_PREV_IMAGE:
+        OnPrevImage();
+        return true;
     default:
         return false;
     }
@@ -26,6 +32,21 @@ void COrvaneView::OnExtractImages()
     ExtractionCommand command(this);
     if (command.run(*GetDocument()))
         Invalidate();
+}
+
+// The index has no upper bound here: the next repaint lowers it to the
+// number of images when it has gone past the last one.
+void COrvaneView::OnNextImage()
+{
+    ++GetDocument()->m_nImageIndex;
+    Invalidate();
+}
+
+void COrvaneView::OnPrevImage()
+{
+    if (GetDocument()->m_nImageIndex > 1)
+        --GetDocument()->m_nImageIndex;
+    Invalidate();
 }
 
 void COrvaneView::Invalidate()

@@ -18,6 +18,8 @@ public:
     bool OnCommand(int id) override;
 
     void OnExtractImages();
+    void OnNextImage();
+    void OnPrevImage();
     // Repaints the whole client area with its background erased.
     void Invalidate();
 
