@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+// Writes small, real PDF files: a number of pages, each drawing the image
+// XObjects placed on it, with a correct cross-reference table, so that any
+// PDF reader takes them without repairing anything.
+class PdfFixture
+{
+public:
+    enum class ColorSpace
+    {
+        Gray1, // 1 bit DeviceGray: a pixel whose grey is 128 or more is white
+        Gray8, // 8 bit DeviceGray: the pixel's grey (qGray)
+        Rgb8,  // 8 bit DeviceRGB: the pixel's red, green and blue
+    };
+    enum class Encoding
+    {
+        Raw,
+        Flate
+    };
+
+    explicit PdfFixture(int pageCount = 5);
+
+    // Places a picture on a page (1-based); images are numbered in the order
+    // of pages, then in the order they were added.
+    void addImage(int page, const QImage& picture, ColorSpace colorSpace,
+                  Encoding encoding = Encoding::Raw);
+
+    QByteArray bytes() const;
+    bool writeTo(const QString& path) const;
+
+    // The picture as a reader of the PDF sees it: black and white for
+    // Gray1, grey for Gray8, unchanged for Rgb8.
+    static QImage asStored(const QImage& picture, ColorSpace colorSpace);
+    static QByteArray samples(const QImage& picture, ColorSpace colorSpace);
+
+private:
+    struct Image
+    {
+        int page;
+        QImage picture;
+        ColorSpace colorSpace;
+        Encoding encoding;
+    };
+
+    int m_pageCount;
+    QList<Image> m_images;
+};
