@@ -422,6 +422,10 @@ void TestExtractionCommand::toolFailureIsReported_data()
     QTest::newRow("truncated PDF")
         << QString() << m_pdf.bytes().left(700)
         << QString::fromUtf8("图片提取失败：pdfimages 退出码 1。") << QStringList();
+    // Its page range may not start past the last page.
+    QTest::newRow("no pages") << QString() << PdfFixture(0).bytes()
+                              << QString::fromUtf8("图片提取失败：pdfimages 退出码 99。")
+                              << QStringList();
 #ifndef Q_OS_WIN
     // What a tool wrote before it failed is still converted. The stand-in
     // tools are shell scripts.
