@@ -18,6 +18,7 @@ CMainFrame::CMainFrame(CommandTarget* application, QWidget* parent)
     buildMenus();
     buildToolbar();
     m_document->OnNewDocument();
+    m_view->OnInitialUpdate();
 }
 
 QAction* CMainFrame::actionFor(int id, const QString& text)

@@ -1,12 +1,41 @@
 #include "browsing/COrvaneView.h"
 
 #include "browsing/COrvaneDoc.h"
+#include "browsing/ListingWalk.h"
 #include "extraction/ExtractionCommand.h"
+#include "platform/CurrentDirectory.h"
+#include "platform/FileFinder.h"
 #include "res/ResourceIds.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace {
+const QString kImagePattern = QStringLiteral("pdf-*.*");
+const QSize kInitialTotal(100, 100);
+} // namespace
 
 COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
     : QAbstractScrollArea(parent), m_document(document)
 {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const auto follow = [this](ScrollModel::Axis axis) {
+        return [this, axis](int value) {
+            if (!m_syncingBars)
+                m_scroll.scrollTo(axis, value);
+        };
+    };
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            follow(ScrollModel::Horizontal));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, follow(ScrollModel::Vertical));
+    // The bars scroll when dragged or clicked, not under the wheel.
+    horizontalScrollBar()->installEventFilter(this);
+    verticalScrollBar()->installEventFilter(this);
+    updateViewportSize();
 }
 
 bool COrvaneView::OnCommand(int id)
@@ -24,6 +53,41 @@ bool COrvaneView::OnCommand(int id)
         return true;
     default:
         return false;
+    }
+}
+
+void COrvaneView::OnInitialUpdate()
+{
+    Invalidate();
+    updateViewportSize();
+    m_scroll.setScrollSizes(kInitialTotal);
+    applyScrollModel();
+}
+
+void COrvaneView::OnDraw(QPainter& painter)
+{
+    COrvaneDoc* document = GetDocument();
+    if (!document)
+        return;
+    if (!CurrentDirectory::set(document->m_strImageFolder))
+        return;
+    const QList<FoundFile> listing = FileFinder::find(CurrentDirectory::get(), kImagePattern);
+    if (listing.isEmpty())
+        return;
+    const ListingWalk::Result walked = ListingWalk::walk(listing, document->m_nImageIndex);
+    document->m_nImageIndex = walked.index;
+    if (!walked.entry)
+        return;
+
+    // Nothing that goes wrong from here on (memory running out included)
+    // may leave the paint event.
+    try {
+        const QImage& image = m_images.imageFor(*walked.entry, deviceRatio());
+        if (image.isNull())
+            return;
+        painter.drawImage(QPointF(0, 0), image);
+        m_scroll.fitToImage(image.size());
+    } catch (...) {
     }
 }
 
@@ -52,4 +116,113 @@ void COrvaneView::OnPrevImage()
 void COrvaneView::Invalidate()
 {
     viewport()->update();
+}
+
+qreal COrvaneView::deviceRatio() const
+{
+    return viewport()->devicePixelRatioF();
+}
+
+// The scroll model counts device pixels, from the client area with no bar.
+void COrvaneView::updateViewportSize()
+{
+    const qreal ratio = deviceRatio();
+    const auto device = [ratio](QSize size) {
+        return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+    };
+    const QSize bars(verticalScrollBar()->sizeHint().width(),
+                     horizontalScrollBar()->sizeHint().height());
+    // Qt leaves out the room of a bar that is always on.
+    QSize full = maximumViewportSize();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        full.rwidth() += bars.width();
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        full.rheight() += bars.height();
+    m_scroll.setViewport(device(full), device(bars));
+}
+
+void COrvaneView::applyScrollModel()
+{
+    m_syncPending = false;
+    m_syncingBars = true;
+    const auto apply = [](QScrollBar* scrollBar, const ScrollModel::Bar& bar, int page, int line) {
+        scrollBar->setRange(bar.minimum, bar.maxPosition());
+        scrollBar->setPageStep(std::max(page, 1));
+        scrollBar->setSingleStep(std::max(line, 1));
+        scrollBar->setValue(bar.position);
+    };
+    const ScrollModel::Bar& horizontal = m_scroll.bar(ScrollModel::Horizontal);
+    const ScrollModel::Bar& vertical = m_scroll.bar(ScrollModel::Vertical);
+    setHorizontalScrollBarPolicy(horizontal.visible ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(vertical.visible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    apply(horizontalScrollBar(), horizontal, m_scroll.pageSize().width(),
+          m_scroll.lineSize().width());
+    apply(verticalScrollBar(), vertical, m_scroll.pageSize().height(),
+          m_scroll.lineSize().height());
+    m_syncingBars = false;
+    viewport()->update();
+}
+
+// The bars change the viewport's size, which must not happen inside its
+// own paint event; like a window's size message after its bars changed,
+// the update comes once the paint is over and repaints everything.
+void COrvaneView::scheduleScrollSync()
+{
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    QMetaObject::invokeMethod(this, &COrvaneView::applyScrollModel, Qt::QueuedConnection);
+}
+
+void COrvaneView::paintEvent(QPaintEvent*)
+{
+    updateViewportSize();
+    const ScrollModel before = m_scroll;
+    {
+        QPainter painter(viewport());
+        painter.translate(-QPointF(m_scroll.position()) / deviceRatio());
+        OnDraw(painter);
+    }
+    if (m_scroll != before)
+        scheduleScrollSync();
+}
+
+// Only the new size is noted and everything repainted, also when the view
+// shrinks; the bars stay as they are until a draw or an initial update.
+void COrvaneView::resizeEvent(QResizeEvent*)
+{
+    updateViewportSize();
+    viewport()->update();
+}
+
+void COrvaneView::scrollContentsBy(int dx, int dy)
+{
+    if (m_syncingBars)
+        return;
+    const qreal ratio = deviceRatio();
+    const qreal x = dx / ratio;
+    const qreal y = dy / ratio;
+    if (x == std::floor(x) && y == std::floor(y))
+        viewport()->scroll(static_cast<int>(x), static_cast<int>(y));
+    else
+        viewport()->update();
+}
+
+void COrvaneView::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
+
+void COrvaneView::keyPressEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+bool COrvaneView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel &&
+        (watched == horizontalScrollBar() || watched == verticalScrollBar()))
+        return true;
+    return QAbstractScrollArea::eventFilter(watched, event);
 }

@@ -3,8 +3,8 @@
 #include <QCollator>
 #include <QDir>
 #include <QRegularExpression>
-
 #include <algorithm>
+#include <vector>
 
 namespace {
 QRegularExpression wildcard(const QString& pattern)
@@ -18,7 +18,8 @@ bool FileFinder::matches(const QString& name, const QString& pattern)
     return wildcard(pattern).match(name).hasMatch();
 }
 
-bool FileFinder::naturalLess(const QString& a, const QString& b)
+namespace {
+const QCollator& naturalCollator()
 {
     static const QCollator collator = [] {
         QCollator c(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -26,12 +27,22 @@ bool FileFinder::naturalLess(const QString& a, const QString& b)
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    const int order = collator.compare(a, b);
-    if (order != 0)
-        return order < 0;
-    // Names equal to the collator ("pdf-01" and "pdf-1", or differing in
-    // case) still need one fixed order.
+    return collator;
+}
+
+// Names equal to the collator ("pdf-01" and "pdf-1", or differing in case)
+// still need one fixed order.
+bool lessByOrder(int collated, const QString& a, const QString& b)
+{
+    if (collated != 0)
+        return collated < 0;
     return a < b;
+}
+} // namespace
+
+bool FileFinder::naturalLess(const QString& a, const QString& b)
+{
+    return lessByOrder(naturalCollator().compare(a, b), a, b);
 }
 
 QString FileFinder::titleOf(const QString& name)
@@ -46,22 +57,35 @@ QList<FoundFile> FileFinder::find(const QString& folder, const QString& pattern)
     if (folder.isEmpty())
         return found;
     const QDir dir(folder);
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDir::Unsorted);
+    // Entry infos carry the entry's type from the directory read itself,
+    // so telling folders apart costs no call per entry.
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     const QRegularExpression re = wildcard(pattern);
-    for (const QString& name : names) {
+    // The view lists its folder at every repaint: sort keys make the
+    // natural order cheap for folders of hundreds of entries.
+    struct Keyed
+    {
+        FoundFile entry;
+        QCollatorSortKey key;
+    };
+    std::vector<Keyed> keyed;
+    for (const QFileInfo& info : entries) {
+        const QString name = info.fileName();
         if (!re.match(name).hasMatch())
             continue;
         FoundFile entry;
         entry.name = name;
         entry.title = titleOf(name);
         entry.path = dir.absoluteFilePath(name);
-        entry.isFolder = QFileInfo(entry.path).isDir();
-        found.append(entry);
+        entry.isFolder = info.isDir();
+        keyed.push_back({std::move(entry), naturalCollator().sortKey(name)});
     }
-    std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) {
-        return naturalLess(a.name, b.name);
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return lessByOrder(a.key.compare(b.key), a.entry.name, b.entry.name);
     });
+    found.reserve(static_cast<qsizetype>(keyed.size()));
+    for (Keyed& k : keyed)
+        found.append(std::move(k.entry));
     return found;
 }

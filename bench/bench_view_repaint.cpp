@@ -1,0 +1,242 @@
+// What a repaint of the image view costs, against one decode of the image
+// it shows, measured in the same run: a scroll step of a 6000 x 4000 image
+// and a step to the next image, in a folder of 500 entries. Once with the
+// pdfimages tool's own PPM files and once with BMP, the format FreeImage
+// decodes fastest and so the hardest baseline to stay under.
+//
+//   bench_view_repaint [--benchmark_min_time=...]
+//
+// Prints Google Benchmark's table, then the two ratios.
+
+#include "browsing/COrvaneDoc.h"
+#include "browsing/COrvaneView.h"
+#include "platform/FreeImageBitmap.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr int kEntries = 500;
+const QSize kViewSize(800, 600);
+
+const std::string kDecode = "decode";
+const std::string kScrollStep = "scroll_step_repaint";
+const std::string kNextImage = "next_image_repaint";
+const char* const kExtensions[] = {"ppm", "bmp"};
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct Fixture
+{
+    QTemporaryDir folder;
+    COrvaneDoc document;
+    std::unique_ptr<COrvaneView> view;
+    PaintCounter counter;
+    QString extension;
+    QString firstName;
+
+    bool setUp(const QString& ext)
+    {
+        if (!folder.isValid())
+            return false;
+        // One real 6000 x 4000 picture; the other entries are hard links to
+        // it, each a file of its own path that the view must decode anew.
+        extension = ext;
+        firstName = QStringLiteral("pdf-000.") + ext;
+        if (!writePicture())
+            return false;
+        const std::filesystem::path first =
+            QFile::encodeName(folder.filePath(firstName)).toStdString();
+        for (int i = 1; i < kEntries; ++i) {
+            const QString name =
+                QStringLiteral("pdf-%1.").arg(i, 3, 10, QLatin1Char('0')) + extension;
+            std::error_code error;
+            std::filesystem::create_hard_link(
+                first, QFile::encodeName(folder.filePath(name)).toStdString(), error);
+            if (error)
+                return false;
+        }
+
+        document.m_strImageFolder = folder.path();
+        document.m_nImageIndex = kEntries / 2;
+        view = std::make_unique<COrvaneView>(&document);
+        view->resize(kViewSize);
+        view->show();
+        view->viewport()->installEventFilter(&counter);
+        view->OnInitialUpdate();
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::processEvents();
+        return view->horizontalScrollBar()->isVisible() && counter.paints > 0;
+    }
+
+    bool writePicture()
+    {
+        const QString ppmPath = folder.filePath(QStringLiteral("picture.ppm"));
+        QFile image(ppmPath);
+        if (!image.open(QIODevice::WriteOnly))
+            return false;
+        image.write(QStringLiteral("P6\n%1 %2\n255\n").arg(kWidth).arg(kHeight).toLatin1());
+        QByteArray row(kWidth * 3, Qt::Uninitialized);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                row[x * 3] = char(x);
+                row[x * 3 + 1] = char(y);
+                row[x * 3 + 2] = char(x ^ y);
+            }
+            image.write(row);
+        }
+        image.close();
+        const QString target = folder.filePath(firstName);
+        if (extension == QLatin1String("ppm"))
+            return QFile::rename(ppmPath, target);
+        const FreeImageBitmap bitmap = FreeImageBitmap::load(FIF_PPM, ppmPath);
+        const bool saved = bitmap.save(FreeImageBitmap::formatFromFileName(target), target);
+        QFile::remove(ppmPath);
+        return saved;
+    }
+};
+
+void decode(benchmark::State& state, Fixture* fixture)
+{
+    QDir::setCurrent(fixture->folder.path());
+    const FREE_IMAGE_FORMAT format = FreeImageBitmap::formatFromFileName(fixture->firstName);
+    for (auto _ : state) {
+        FreeImageBitmap bitmap = FreeImageBitmap::load(format, fixture->firstName);
+        if (!bitmap)
+            state.SkipWithError("the picture did not load");
+        benchmark::DoNotOptimize(bitmap.get());
+    }
+}
+
+// One line step of the horizontal bar, back and forth, and the repaint of
+// the strip it uncovers.
+void scrollStep(benchmark::State& state, Fixture* fixture)
+{
+    QScrollBar* bar = fixture->view->horizontalScrollBar();
+    bool forward = true;
+    const int paintsBefore = fixture->counter.paints;
+    for (auto _ : state) {
+        bar->triggerAction(forward ? QAbstractSlider::SliderSingleStepAdd
+                                   : QAbstractSlider::SliderSingleStepSub);
+        forward = !forward;
+        QCoreApplication::processEvents();
+    }
+    if (fixture->counter.paints - paintsBefore < state.iterations())
+        state.SkipWithError("a scroll step did not repaint");
+}
+
+// Next and previous in turn, so that every step shows another file.
+void nextImage(benchmark::State& state, Fixture* fixture)
+{
+    COrvaneView& view = *fixture->view;
+    bool forward = true;
+    const int paintsBefore = fixture->counter.paints;
+    for (auto _ : state) {
+        if (forward)
+            view.OnNextImage();
+        else
+            view.OnPrevImage();
+        forward = !forward;
+        QCoreApplication::processEvents();
+    }
+    if (fixture->counter.paints - paintsBefore < state.iterations())
+        state.SkipWithError("a step did not repaint");
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.iterations > 0)
+                seconds[run.run_name.function_name] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::vector<std::unique_ptr<Fixture>> fixtures;
+    for (const char* extension : kExtensions) {
+        auto fixture = std::make_unique<Fixture>();
+        if (!fixture->setUp(QString::fromLatin1(extension))) {
+            std::fprintf(stderr, "could not set up the %s folder of %d entries\n", extension,
+                         kEntries);
+            return 1;
+        }
+        const std::string suffix = std::string("/") + extension;
+        // A decode takes long enough that a few runs of it suffice.
+        benchmark::RegisterBenchmark((kDecode + suffix).c_str(), decode, fixture.get())
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+        benchmark::RegisterBenchmark((kScrollStep + suffix).c_str(), scrollStep, fixture.get())
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((kNextImage + suffix).c_str(), nextImage, fixture.get())
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(4);
+        fixtures.push_back(std::move(fixture));
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto time = [&reporter](const std::string& name) {
+        const auto found = reporter.seconds.find(name);
+        return found == reporter.seconds.end() ? -1.0 : found->second;
+    };
+    int status = 0;
+    for (const char* extension : kExtensions) {
+        const std::string suffix = std::string("/") + extension;
+        const double decodeTime = time(kDecode + suffix);
+        const double scrollTime = time(kScrollStep + suffix);
+        const double nextTime = time(kNextImage + suffix);
+        if (decodeTime <= 0 || scrollTime < 0 || nextTime < 0) {
+            std::fprintf(stderr, "%s: a benchmark did not run\n", extension);
+            status = 1;
+            continue;
+        }
+        std::printf("\n%s, %d x %d, %d entries: one decode %.1f ms\n", extension, kWidth, kHeight,
+                    kEntries, decodeTime * 1000);
+        std::printf("  scroll-step repaint: %.2f %% of one decode (target under 5 %%)\n",
+                    100 * scrollTime / decodeTime);
+        std::printf("  next-image step: %.2f x one decode (target at most 1.1 x)\n",
+                    nextTime / decodeTime);
+    }
+    return status;
+}

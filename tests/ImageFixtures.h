@@ -1,0 +1,36 @@
+#pragma once
+
+#include <FreeImage.h>
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+// Small real image files and PDFs that the tests write themselves.
+namespace fixtures {
+
+// Distinct for every pixel of an image up to 512 x 512.
+QRgb pattern(int x, int y);
+
+QByteArray ppm(QSize size, const std::function<QRgb(int, int)>& colour);
+QByteArray solidPpm(QSize size, QRgb colour);
+bool writeFile(const QString& path, const QByteArray& data);
+
+// A one-page PDF showing each image as an uncompressed RGB image XObject.
+QByteArray pdfWithImages(const QList<QImage>& images);
+
+// The 2 x 2 images below take their pixels top-left, top-right,
+// bottom-left, bottom-right.
+QByteArray paletteBmp(unsigned bpp, const QList<QRgb>& palette, const QList<int>& indices);
+QByteArray rgb565Bmp(const QList<quint16>& pixels);
+QByteArray rgbaPng(const QList<QRgb>& pixels);
+QByteArray rgba16Png(const QList<QList<quint16>>& pixels);
+// 16-bit Netpbm ("P5" grey or "P6" colour), samples in pixel order.
+QByteArray netpbm16(const char* magic, int channels, const QList<quint16>& samples);
+// Float map ("Pf" grey or "PF" colour), samples in pixel order.
+QByteArray pfm(const char* magic, int channels, const QList<float>& samples);
+
+} // namespace fixtures
