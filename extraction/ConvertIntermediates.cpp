@@ -9,6 +9,21 @@
 namespace {
 const QString kIntermediatePattern = QStringLiteral("pdf-*.p*");
 
+// The depth at which to save a copy, or 0 to save the loaded bitmap as it
+// is. FreeImage cannot write a 1-bit bitmap as a Netpbm file correctly, so
+// a bilevel image becomes a grey map under Pgm and a pixmap under Ppm, as
+// those types are named.
+unsigned copyDepth(const OutputTypeInfo& type, const FreeImageBitmap& loaded)
+{
+    if (type.convertTo24Bits)
+        return 24;
+    if (loaded.bitsPerPixel() == 1 && type.type == OutputType::Pgm)
+        return 8;
+    if (loaded.bitsPerPixel() == 1 && type.type == OutputType::Ppm)
+        return 24;
+    return 0;
+}
+
 void convertOne(const OutputTypeInfo& type, const FoundFile& intermediate,
                 const QString& outputFolder)
 {
@@ -27,8 +42,9 @@ void convertOne(const OutputTypeInfo& type, const FoundFile& intermediate,
     const QString outputPath = QDir(outputFolder).filePath(outputName);
 
     bool saved = false;
-    if (type.convertTo24Bits) {
-        const FreeImageBitmap copy = loaded.convertTo24Bits();
+    if (const unsigned depth = copyDepth(type, loaded)) {
+        const FreeImageBitmap copy =
+            depth == 8 ? loaded.convertTo8Bits() : loaded.convertTo24Bits();
         saved = copy && copy.saveReplacing(type.format, outputPath, type.saveFlags);
     } else {
         saved = loaded.saveReplacing(type.format, outputPath, type.saveFlags);
@@ -47,7 +63,8 @@ void ConvertIntermediates(OutputType outputType, const QString& outputFolder)
 
     // The whole list is taken first: ".pgm", ".ppm" and ".png" results match
     // the pattern too and must not be converted again.
-    const QList<FoundFile> intermediates = FileFinder::find(QDir::currentPath(), kIntermediatePattern);
+    const QList<FoundFile> intermediates =
+        FileFinder::find(QDir::currentPath(), kIntermediatePattern);
     for (const FoundFile& intermediate : intermediates) {
         try {
             convertOne(*type, intermediate, outputFolder);

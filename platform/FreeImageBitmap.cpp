@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-
 #include <system_error>
 
 #ifndef _WIN32
@@ -42,7 +41,8 @@ FreeImageBitmap FreeImageBitmap::load(FREE_IMAGE_FORMAT format, const QString& p
     return FreeImageBitmap(
         FreeImage_LoadU(format, reinterpret_cast<const wchar_t*>(path.utf16()), flags));
 #else
-    return FreeImageBitmap(FreeImage_Load(format, NativePath::toLocal8Bit(path).constData(), flags));
+    return FreeImageBitmap(
+        FreeImage_Load(format, NativePath::toLocal8Bit(path).constData(), flags));
 #endif
 }
 
@@ -55,9 +55,39 @@ FREE_IMAGE_FORMAT FreeImageBitmap::formatFromFileName(const QString& name)
 #endif
 }
 
+namespace {
+bool isNetpbm(FREE_IMAGE_FORMAT format)
+{
+    return format == FIF_PBM || format == FIF_PBMRAW || format == FIF_PGM || format == FIF_PGMRAW ||
+           format == FIF_PPM || format == FIF_PPMRAW;
+}
+
+} // namespace
+
+bool FreeImageBitmap::canSave(FREE_IMAGE_FORMAT format) const
+{
+    if (!m_bitmap || format == FIF_UNKNOWN)
+        return false;
+    // FreeImage_Save does not consult these itself: the BMP writer, for one,
+    // takes a 16-bit grey bitmap and writes a picture that is not it.
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(m_bitmap);
+    if (!FreeImage_FIFSupportsExportType(format, type))
+        return false;
+    if (type != FIT_BITMAP)
+        return true;
+    const unsigned bpp = bitsPerPixel();
+    // FreeImage's Netpbm writer claims 1-bit bitmaps but puts out their
+    // palette indices with the row padding: the picture comes out inverted
+    // (its reader gives black the index 0) and sheared unless the width is a
+    // multiple of 8.
+    if (bpp == 1 && isNetpbm(format))
+        return false;
+    return FreeImage_FIFSupportsExportBPP(format, int(bpp));
+}
+
 bool FreeImageBitmap::save(FREE_IMAGE_FORMAT format, const QString& path, int flags) const
 {
-    if (!m_bitmap)
+    if (!canSave(format))
         return false;
 #ifdef _WIN32
     return FreeImage_SaveU(format, m_bitmap, reinterpret_cast<const wchar_t*>(path.utf16()),
@@ -83,19 +113,74 @@ void giveNewFileMode(const QString& path)
 }
 } // namespace
 
+namespace {
+// FreeImage_Save ignores what the C library reports about the writes (a
+// full disk, a file size limit) and can return TRUE for a cut-off file, so
+// saves go through these and keep their own account of failed writes.
+struct WriteTarget
+{
+    QFile* file;
+    bool failed = false;
+};
+
+WriteTarget& targetOf(fi_handle handle)
+{
+    return *static_cast<WriteTarget*>(handle);
+}
+
+unsigned DLL_CALLCONV writeTo(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    WriteTarget& target = targetOf(handle);
+    const qint64 bytes = qint64(size) * qint64(count);
+    const qint64 written = target.file->write(static_cast<const char*>(buffer), bytes);
+    if (written == bytes)
+        return count;
+    target.failed = true;
+    return (written > 0 && size > 0) ? unsigned(written / size) : 0;
+}
+
+unsigned DLL_CALLCONV readFrom(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    const qint64 read =
+        targetOf(handle).file->read(static_cast<char*>(buffer), qint64(size) * qint64(count));
+    return (read > 0 && size > 0) ? unsigned(read / size) : 0;
+}
+
+int DLL_CALLCONV seekIn(fi_handle handle, long offset, int origin)
+{
+    QFile& file = *targetOf(handle).file;
+    qint64 position = offset;
+    if (origin == SEEK_CUR)
+        position += file.pos();
+    else if (origin == SEEK_END)
+        position += file.size();
+    return (position >= 0 && file.seek(position)) ? 0 : -1;
+}
+
+long DLL_CALLCONV tellIn(fi_handle handle)
+{
+    return long(targetOf(handle).file->pos());
+}
+} // namespace
+
 bool FreeImageBitmap::saveReplacing(FREE_IMAGE_FORMAT format, const QString& path, int flags) const
 {
-    if (!m_bitmap)
+    if (!canSave(format))
         return false;
     const QFileInfo target(path);
     // A hidden name that matches none of the program's listing patterns.
     QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".orvane-save-XXXXXX")));
     if (!temporary.open())
         return false;
-    const QString temporaryPath = temporary.fileName();
-    temporary.close();
-    if (!save(format, temporaryPath, flags))
+    WriteTarget writeTarget{&temporary};
+    FreeImageIO io{readFrom, writeTo, seekIn, tellIn};
+    const bool saved = FreeImage_SaveToHandle(format, m_bitmap, &io, &writeTarget, flags) != FALSE;
+    if (!saved || writeTarget.failed || !temporary.flush())
         return false; // QTemporaryFile removes the file
+    temporary.close();
+    if (temporary.error() != QFileDevice::NoError)
+        return false;
+    const QString temporaryPath = temporary.fileName();
     giveNewFileMode(temporaryPath);
     std::error_code error;
     std::filesystem::rename(NativePath::toFilesystem(temporaryPath),
@@ -111,6 +196,13 @@ FreeImageBitmap FreeImageBitmap::convertTo24Bits() const
     if (!m_bitmap)
         return {};
     return FreeImageBitmap(FreeImage_ConvertTo24Bits(m_bitmap));
+}
+
+FreeImageBitmap FreeImageBitmap::convertTo8Bits() const
+{
+    if (!m_bitmap)
+        return {};
+    return FreeImageBitmap(FreeImage_ConvertTo8Bits(m_bitmap));
 }
 
 unsigned FreeImageBitmap::width() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <FreeImage.h>
-
 #include <QString>
 
 // Owns one FreeImage bitmap and unloads it when it goes, so that no path
@@ -21,15 +20,21 @@ public:
     static FreeImageBitmap load(FREE_IMAGE_FORMAT format, const QString& path, int flags = 0);
     static FREE_IMAGE_FORMAT formatFromFileName(const QString& name);
 
-    // FreeImage_Save, as is: the file is opened (and emptied) before the
-    // format decides whether it takes the bitmap.
+    // Whether FreeImage's writer for the format takes this bitmap's type and
+    // depth, by FreeImage's own table, and writes it correctly.
+    bool canSave(FREE_IMAGE_FORMAT format) const;
+    // FreeImage_Save, refusing what canSave refuses. Beyond that, the file is
+    // opened (and emptied) before the format decides whether it takes the
+    // bitmap.
     bool save(FREE_IMAGE_FORMAT format, const QString& path, int flags = 0) const;
     // Saves into a temporary file beside `path` and moves it over `path`
-    // only when the save succeeded, so a refused save leaves no empty or
-    // partial file and never touches an older file of that name.
+    // only when the save and every write of it succeeded, so a refused or
+    // failed save leaves no empty or partial file and never touches an
+    // older file of that name.
     bool saveReplacing(FREE_IMAGE_FORMAT format, const QString& path, int flags = 0) const;
 
     FreeImageBitmap convertTo24Bits() const;
+    FreeImageBitmap convertTo8Bits() const;
 
     FIBITMAP* get() const { return m_bitmap; }
     FIBITMAP* release();

@@ -1,4 +1,4 @@
-#include "ImageFixtures.h"
+#include "support/ImageFixtures.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
 #include "browsing/ListingWalk.h"

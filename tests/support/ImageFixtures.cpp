@@ -1,4 +1,4 @@
-#include "ImageFixtures.h"
+#include "support/ImageFixtures.h"
 
 #include "platform/FreeImageBitmap.h"
 
