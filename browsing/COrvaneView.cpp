@@ -4,6 +4,8 @@
 #include "extraction/ExtractionCommand.h"
 #include "res/ResourceIds.h"
 
+#include <QScrollBar>
+
 COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
     : QAbstractScrollArea(parent), m_document(document)
 {
@@ -46,6 +48,16 @@ void COrvaneView::OnPrevImage()
 {
     if (GetDocument()->m_nImageIndex > 1)
         --GetDocument()->m_nImageIndex;
+    Invalidate();
+}
+
+void COrvaneView::OnInitialUpdate()
+{
+    const QSize total(100, 100);
+    horizontalScrollBar()->setRange(0, qMax(0, total.width() - viewport()->width()));
+    verticalScrollBar()->setRange(0, qMax(0, total.height() - viewport()->height()));
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
     Invalidate();
 }
 

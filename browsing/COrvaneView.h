@@ -20,6 +20,8 @@ public:
     void OnExtractImages();
     void OnNextImage();
     void OnPrevImage();
+    // Called when a document is set up in the frame (new or opened).
+    void OnInitialUpdate();
     // Repaints the whole client area with its background erased.
     void Invalidate();
 
