@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -32,6 +33,10 @@ CMainFrame::CMainFrame(CommandTarget* application, QWidget* parent)
       m_view(new COrvaneView(m_document, this))
 {
     setCentralWidget(m_view);
+    // A new main window takes most of the screen, as a new top-level window
+    // does on Windows.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(screen->availableSize() * 3 / 4);
 }
 
 bool CMainFrame::OnCreate()
