@@ -5,7 +5,7 @@
 set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
-    for tool in xvfb-run xauth import identify; do
+    for tool in xvfb-run xauth import identify compare; do
         command -v "$tool" >/dev/null || { echo "smoke test: $tool is missing" >&2; exit 1; }
     done
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$@"
@@ -37,6 +37,21 @@ read -r width height colours < <(identify -format '%w %h %k\n' "$output/smoke-sc
 echo "window $window: ${width}x${height}, $colours colours"
 if [ "$width" -lt 300 ] || [ "$height" -lt 200 ] || [ "$colours" -lt 8 ]; then
     echo "smoke test: the screenshot does not show a drawn main window" >&2
+    kill "$pid" 2>/dev/null || true
+    exit 1
+fi
+
+# The CAP pane of the status bar follows the X server's Caps Lock.
+"$window_tool" caps on
+sleep 1
+import -window "$window" "$scratch/caps-on.png"
+"$window_tool" caps off
+sleep 1
+import -window "$window" "$scratch/caps-off.png"
+changed=$(compare -metric AE "$scratch/caps-on.png" "$scratch/caps-off.png" null: 2>&1 || true)
+echo "pixels changed by Caps Lock: $changed"
+if [ "${changed%% *}" = "0" ]; then
+    echo "smoke test: the status bar did not show Caps Lock" >&2
     kill "$pid" 2>/dev/null || true
     exit 1
 fi

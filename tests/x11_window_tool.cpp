@@ -2,6 +2,8 @@
 // manager's close button does, for the smoke test under Xvfb.
 //   x11_window_tool find TITLE SECONDS   prints the window's id
 //   x11_window_tool close ID             asks the window to close
+//   x11_window_tool caps on|off          locks or unlocks Caps Lock
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <chrono>
@@ -53,7 +55,7 @@ Window findByTitle(Display* display, Window parent, const std::string& title)
 int main(int argc, char* argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s find TITLE SECONDS | close ID\n", argv[0]);
+        std::fprintf(stderr, "usage: %s find TITLE SECONDS | close ID | caps on|off\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -85,6 +87,10 @@ int main(int argc, char* argv[])
         event.xclient.data.l[1] = CurrentTime;
         status = XSendEvent(display, window, False, NoEventMask, &event) ? 0 : 1;
         XFlush(display);
+    } else if (std::strcmp(argv[1], "caps") == 0) {
+        const unsigned int value = std::strcmp(argv[2], "on") == 0 ? LockMask : 0;
+        status = XkbLockModifiers(display, XkbUseCoreKbd, LockMask, value) ? 0 : 1;
+        XSync(display, False);
     }
     XCloseDisplay(display);
     return status;
