@@ -90,6 +90,9 @@ bool CMainFrame::buildToolbar()
     m_wndToolBar->setFloatable(true);
     m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
     m_wndToolBar->installEventFilter(this);
+    // The main window would offer a menu to hide the toolbar, which nothing
+    // could bring back.
+    m_wndToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     for (const CommandTable::ToolbarButton& button : CommandTable::toolbar()) {
         if (button.command == 0) {
             m_wndToolBar->addSeparator();
