@@ -2,27 +2,127 @@
 
 #include "about/CAboutDlg.h"
 #include "app/CMainFrame.h"
+#include "app/ShellCommand.h"
+#include "browsing/COrvaneDoc.h"
+#include "browsing/COrvaneView.h"
+#include "platform/ModalPrompts.h"
+#include "platform/SingleDocManager.h"
 #include "res/ResourceIds.h"
+#include "res/StringTable.h"
 #include "res/UiText.h"
 
-COrvaneApp::COrvaneApp() = default;
+#include <QApplication>
+#include <QIcon>
+#include <QSettings>
+
+namespace {
+QString appName()
+{
+    return StringTable::load(ids::AFX_IDS_APP_TITLE);
+}
+
+QSettings profile()
+{
+    return QSettings(QString::fromUtf8(uitext::kSettingsOrganization), appName());
+}
+} // namespace
+
+COrvaneApp::COrvaneApp()
+    : m_recentFiles(QString::fromUtf8(uitext::kRecentFileSection), uitext::kRecentFileCount)
+{
+}
+
 COrvaneApp::~COrvaneApp() = default;
 
-bool COrvaneApp::InitInstance()
+// Linux has nothing to register or initialise before the window system;
+// --help and --version were answered before the application object was made.
+bool COrvaneApp::InitInstance(const ShellCommand& command)
 {
+
+    QApplication::setWindowIcon(QIcon(QString::fromUtf8(uitext::kIconPath)));
+    loadProfileSettings();
+
     m_mainFrame = std::make_unique<CMainFrame>(this);
+    if (!m_mainFrame->OnCreate()) {
+        ModalPrompts::message(nullptr, StringTable::load(ids::AFX_IDP_FAILED_TO_CREATE_DOC),
+                              appName(), ModalPrompts::Icon::Warning);
+        m_mainFrame.reset();
+        return false;
+    }
+    const QString templateString = StringTable::load(ids::IDR_MAINFRAME);
+    SingleDocManager::Texts texts{
+        templateString.section(QLatin1Char('\n'), 0, 0),
+        StringTable::load(ids::AFX_IDS_UNTITLED),
+        StringTable::load(ids::AFX_IDS_OPENFILE),
+        StringTable::load(ids::AFX_IDS_SAVEFILE),
+        StringTable::load(ids::AFX_IDS_ALLFILTER),
+        appName(),
+        StringTable::load(ids::AFX_IDP_FAILED_TO_CREATE_DOC),
+        StringTable::load(ids::AFX_IDP_FAILED_TO_OPEN_DOC),
+        StringTable::load(ids::AFX_IDP_FAILED_TO_SAVE_DOC),
+    };
+    COrvaneView* view = m_mainFrame->view();
+    m_docManager =
+        std::make_unique<SingleDocManager>(*m_mainFrame->document(), *m_mainFrame, m_recentFiles,
+                                           std::move(texts), [view] { view->OnInitialUpdate(); });
+
+    const bool started = command.kind == ShellCommand::Kind::FileOpen
+                             ? m_docManager->OpenDocumentFile(command.fileName)
+                             : m_docManager->OnFileNew();
+    if (!started) {
+        m_docManager.reset();
+        m_mainFrame.reset();
+        return false;
+    }
+
     m_mainFrame->setWindowTitle(QString::fromUtf8(uitext::kMainCaption));
     m_mainFrame->show();
     return true;
 }
 
+void COrvaneApp::ExitInstance()
+{
+    saveProfileSettings();
+}
+
+void COrvaneApp::loadProfileSettings()
+{
+    QSettings settings = profile();
+    m_recentFiles.readFrom(settings);
+    m_previewPages = settings
+                         .value(QString::fromUtf8(uitext::kSettingsSection) + QLatin1Char('/') +
+                                    QString::fromUtf8(uitext::kPreviewPagesEntry),
+                                0)
+                         .toInt();
+}
+
+void COrvaneApp::saveProfileSettings() const
+{
+    QSettings settings = profile();
+    m_recentFiles.writeTo(settings);
+    if (m_previewPages != 0)
+        settings.setValue(QString::fromUtf8(uitext::kSettingsSection) + QLatin1Char('/') +
+                              QString::fromUtf8(uitext::kPreviewPagesEntry),
+                          m_previewPages);
+}
+
 bool COrvaneApp::OnCommand(int id)
 {
-    if (id == ids::ID_APP_ABOUT) {
+    switch (id) {
+    case ids::ID_APP_ABOUT:
         OnAppAbout();
         return true;
+    case ids::ID_FILE_NEW:
+        if (m_docManager)
+            m_docManager->OnFileNew();
+        return true;
+    case ids::ID_FILE_OPEN:
+        if (m_docManager)
+            m_docManager->OnFileOpen();
+        return true;
+    default:
+        return false;
     }
-    return false;
 }
 
 void COrvaneApp::OnAppAbout()

@@ -1,16 +1,39 @@
 #include "app/COrvaneApp.h"
+#include "app/ShellCommand.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    // Help, the version and a bad command line are answered before the
+    // window system is needed, so that they work without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const ShellCommand command = ShellCommand::parse(arguments);
+    switch (command.kind) {
+    case ShellCommand::Kind::Help:
+    case ShellCommand::Kind::Version:
+        std::fputs(command.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case ShellCommand::Kind::Error:
+        std::fputs(command.text.toLocal8Bit().constData(), stderr);
+        return 2;
+    case ShellCommand::Kind::FileNew:
+    case ShellCommand::Kind::FileOpen:
+        break;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(StringTable::load(ids::AFX_IDS_APP_TITLE));
 
     COrvaneApp orvane;
-    if (!orvane.InitInstance())
+    if (!orvane.InitInstance(command))
         return 1;
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    orvane.ExitInstance();
+    return status;
 }

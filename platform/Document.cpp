@@ -1,5 +1,8 @@
 #include "platform/Document.h"
 
+#include "platform/SingleDocManager.h"
+#include "res/ResourceIds.h"
+
 #include <QFileInfo>
 
 bool Document::OnNewDocument()
@@ -9,9 +12,12 @@ bool Document::OnNewDocument()
     return true;
 }
 
-bool Document::OnCommand(int)
+bool Document::OnCommand(int id)
 {
-    return false;
+    if (id != ids::ID_FILE_SAVE || !m_docManager)
+        return false;
+    m_docManager->OnFileSave();
+    return true;
 }
 
 void Document::setPathName(const QString& pathName)

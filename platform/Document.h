@@ -6,6 +6,7 @@
 #include <QString>
 
 class QIODevice;
+class SingleDocManager;
 
 // The document of a single-document program: its file, its title and its
 // modified flag. Subclasses keep their own state and say what their files hold.
@@ -21,7 +22,9 @@ public:
     // Writes the document into a file (storing) or reads it from one.
     virtual void Serialize(QIODevice& file, bool storing) = 0;
 
+    // Takes the save command, which the document's manager carries out.
     bool OnCommand(int id) override;
+    void setDocManager(SingleDocManager* manager) { m_docManager = manager; }
 
     QString pathName() const { return m_pathName; }
     void setPathName(const QString& pathName);
@@ -37,4 +40,5 @@ private:
     QString m_pathName;
     QString m_title;
     bool m_modified = false;
+    SingleDocManager* m_docManager = nullptr;
 };

@@ -37,6 +37,13 @@ std::optional<QString> runFileDialog(QFileDialog& dialog)
     return dialog.selectedFiles().constFirst();
 }
 
+// "*.*" matches every file on Windows, but only names with a dot here;
+// the catch-all filter becomes Qt's "*".
+QString qtFilter(QString filter)
+{
+    return filter.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+}
+
 QMessageBox::Icon toMessageBoxIcon(ModalPrompts::Icon icon)
 {
     switch (icon) {
@@ -59,7 +66,7 @@ std::optional<QString> ModalPrompts::openFile(QWidget* owner, const FileRequest&
         s_script->openFileRequests.append(request);
         return takeAnswer(s_script->openFileAnswers);
     }
-    QFileDialog dialog(owner, request.title, QString(), request.filter);
+    QFileDialog dialog(owner, request.title, QString(), qtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.defaultSuffix);
@@ -74,7 +81,7 @@ std::optional<QString> ModalPrompts::saveFile(QWidget* owner, const FileRequest&
         s_script->saveFileRequests.append(request);
         return takeAnswer(s_script->saveFileAnswers);
     }
-    QFileDialog dialog(owner, request.title, QString(), request.filter);
+    QFileDialog dialog(owner, request.title, QString(), qtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(request.defaultSuffix);

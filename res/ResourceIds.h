@@ -12,6 +12,15 @@ constexpr int IDD_DLGTYPE = 130;
 constexpr int IDP_OLE_INIT_FAILED = 100;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
+constexpr int AFX_IDS_OPENFILE = 61440;
+constexpr int AFX_IDS_SAVEFILE = 61441;
+constexpr int AFX_IDS_ALLFILTER = 61442;
+constexpr int AFX_IDS_UNTITLED = 61443;
+constexpr int AFX_IDP_FAILED_TO_CREATE_DOC = 61444;
+constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61445;
+constexpr int AFX_IDP_FAILED_TO_SAVE_DOC = 61446;
+constexpr int AFX_IDP_COMMAND_FAILURE = 61447;
+constexpr int AFX_IDP_FAILED_MEMORY_ALLOC = 61448;
 
 // Controls of the type dialog
 constexpr int IDOK = 1;

@@ -33,6 +33,16 @@ constexpr StringEntry kStrings[] = {
     {59137, "CAP"},
     {59138, "NUM"},
     {59139, "SCRL"},
+    // The framework's own texts, which stay in English.
+    {61440, "Open"},
+    {61441, "Save As"},
+    {61442, "All Files (*.*)"},
+    {61443, "Untitled"},
+    {61444, "Failed to create empty document."},
+    {61445, "Failed to open document."},
+    {61446, "Failed to save document."},
+    {61447, "Command failed."},
+    {61448, "Out of memory."},
 };
 
 const StringEntry* find(int id)

@@ -13,4 +13,12 @@ constexpr const char* kToolExitedWithCode = "图片提取失败：pdfimages 退�
 constexpr const char* kToolCrashed = "图片提取失败：pdfimages 异常终止。";
 constexpr const char* kStartFailedLine = "CreateProcess failed (%d).\n";
 constexpr const char* kMainCaption = "Pdf图片提取";
+// The settings are kept under this organisation and the application name.
+constexpr const char* kSettingsOrganization = "应用程序向导生成的本地应用程序";
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kPreviewPagesEntry = "PreviewPages";
+constexpr const char* kRecentFileSection = "Recent File List";
+constexpr int kRecentFileCount = 4;
+constexpr const char* kVersionLine = "Orvane 1.5";
+constexpr const char* kIconPath = ":/res/orvane.ico";
 } // namespace uitext

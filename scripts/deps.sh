@@ -5,7 +5,8 @@ orvane_packages=(
     cmake g++ make ccache pkg-config
     qt6-base-dev libfreeimage-dev poppler-utils libbenchmark-dev
     fonts-wqy-microhei
-    xvfb xauth x11-utils x11-apps
+    libx11-dev
+    xvfb xauth x11-utils x11-apps imagemagick
 )
 
 orvane_install_missing() {

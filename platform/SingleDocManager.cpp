@@ -1,0 +1,103 @@
+#include "platform/SingleDocManager.h"
+
+#include "platform/Document.h"
+#include "platform/ModalPrompts.h"
+#include "platform/RecentFileList.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+SingleDocManager::SingleDocManager(Document& document, QWidget& frame, RecentFileList& recentFiles,
+                                   Texts texts, std::function<void()> initialUpdate)
+    : m_document(document), m_frame(frame), m_recentFiles(recentFiles), m_texts(std::move(texts)),
+      m_initialUpdate(std::move(initialUpdate))
+{
+    m_document.setDocManager(this);
+}
+
+SingleDocManager::~SingleDocManager()
+{
+    m_document.setDocManager(nullptr);
+}
+
+bool SingleDocManager::OnFileNew()
+{
+    if (!m_document.OnNewDocument()) {
+        ModalPrompts::message(&m_frame, m_texts.failedToCreate, m_texts.messageCaption,
+                              ModalPrompts::Icon::Warning);
+        return false;
+    }
+    m_document.setModified(false);
+    m_document.setTitle(m_texts.untitled);
+    setUpDocument();
+    return true;
+}
+
+void SingleDocManager::OnFileOpen()
+{
+    const std::optional<QString> path =
+        ModalPrompts::openFile(&m_frame, {m_texts.openTitle, m_texts.allFilesFilter, {}, {}});
+    if (path)
+        OpenDocumentFile(*path);
+}
+
+bool SingleDocManager::OpenDocumentFile(const QString& path)
+{
+    const QFileInfo info(path);
+    QFile file(info.absoluteFilePath());
+    // A folder opens for reading on Linux, but is no document.
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        ModalPrompts::message(&m_frame, m_texts.failedToOpen, m_texts.messageCaption,
+                              ModalPrompts::Icon::Warning);
+        return false;
+    }
+    m_document.Serialize(file, false);
+    m_document.setModified(false);
+    m_document.setPathName(info.absoluteFilePath());
+    m_recentFiles.add(info.absoluteFilePath());
+    setUpDocument();
+    return true;
+}
+
+// A document with a file is left alone: it stores nothing, and writing it
+// back would empty a file the user opened.
+void SingleDocManager::OnFileSave()
+{
+    if (m_document.pathName().isEmpty())
+        saveAs();
+}
+
+bool SingleDocManager::saveAs()
+{
+    const std::optional<QString> path = ModalPrompts::saveFile(
+        &m_frame, {m_texts.saveTitle, m_texts.allFilesFilter, m_document.title(), {}});
+    if (!path)
+        return false;
+    const QString absolutePath = QFileInfo(*path).absoluteFilePath();
+    QFile file(absolutePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ModalPrompts::message(&m_frame, m_texts.failedToSave, m_texts.messageCaption,
+                              ModalPrompts::Icon::Warning);
+        return false;
+    }
+    m_document.Serialize(file, true);
+    file.close();
+    m_document.setModified(false);
+    m_document.setPathName(absolutePath);
+    m_recentFiles.add(absolutePath);
+    m_frame.setWindowTitle(frameCaption());
+    return true;
+}
+
+QString SingleDocManager::frameCaption() const
+{
+    return m_document.title() + QStringLiteral(" - ") + m_texts.windowTitle;
+}
+
+void SingleDocManager::setUpDocument()
+{
+    m_frame.setWindowTitle(frameCaption());
+    if (m_initialUpdate)
+        m_initialUpdate();
+}

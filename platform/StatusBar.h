@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/LockKeys.h"
+
+#include <QStatusBar>
+
+class QLabel;
+
+// A status bar with a message pane and the three lock-key panes, each of
+// which shows its text only while its key is on.
+class StatusBar : public QStatusBar
+{
+    Q_OBJECT
+public:
+    struct Texts
+    {
+        QString idle; // the message pane's text when nothing else is shown
+        QString capsLock, numLock, scrollLock;
+    };
+
+    StatusBar(const Texts& texts, QWidget* parent = nullptr);
+
+    // A command's status text arrived (empty when the pointer left the item
+    // or the item has none). While a menu item is highlighted an empty text
+    // empties the pane; otherwise the pane falls back to the idle text.
+    void onStatusTip(const QString& text, bool menuItemHighlighted);
+    void showIdle();
+    QString messageText() const;
+
+    void setLockKeys(const LockKeyState& state);
+    QString capsPaneText() const;
+    QString numPaneText() const;
+    QString scrollPaneText() const;
+
+private:
+    QLabel* addIndicator(const QString& text);
+
+    Texts m_texts;
+    QLabel* m_message;
+    QLabel* m_caps;
+    QLabel* m_num;
+    QLabel* m_scroll;
+};

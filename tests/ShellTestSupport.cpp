@@ -1,0 +1,41 @@
+#include "ShellTestSupport.h"
+
+#include "res/ResourceIds.h"
+#include "res/StringTable.h"
+#include "res/UiText.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+
+ShellFixture::ShellFixture()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setApplicationName(appName());
+    resetSettings();
+}
+
+void ShellFixture::resetSettings()
+{
+    m_settings = std::make_unique<QTemporaryDir>();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings->path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings->path());
+}
+
+std::unique_ptr<COrvaneApp> ShellFixture::start(const QStringList& arguments)
+{
+    auto app = std::make_unique<COrvaneApp>();
+    if (!app->InitInstance(ShellCommand::parse(QStringList{"orvane"} + arguments)))
+        return nullptr;
+    return app;
+}
+
+QString ShellFixture::appName()
+{
+    return StringTable::load(ids::AFX_IDS_APP_TITLE);
+}
+
+QString ShellFixture::organization()
+{
+    return QString::fromUtf8(uitext::kSettingsOrganization);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/COrvaneApp.h"
+#include "app/ShellCommand.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// Keeps every test's settings in a temporary folder and starts the program
+// the way main() does.
+class ShellFixture
+{
+public:
+    ShellFixture();
+
+    // Points QSettings at a fresh folder; call before each test.
+    void resetSettings();
+    QString settingsFolder() const { return m_settings->path(); }
+
+    static std::unique_ptr<COrvaneApp> start(const QStringList& arguments = {});
+    static QString appName();
+    static QString organization();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_settings;
+};

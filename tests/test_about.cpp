@@ -1,0 +1,106 @@
+#include "ShellTestSupport.h"
+#include "about/CAboutDlg.h"
+#include "app/CMainFrame.h"
+#include "browsing/COrvaneDoc.h"
+#include "platform/ModalPrompts.h"
+#include "res/ResourceIds.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+class TestAbout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void showsItsTexts();
+    void opensAndCloses_data();
+    void opensAndCloses();
+
+private:
+    ShellFixture m_fixture;
+};
+
+void TestAbout::showsItsTexts()
+{
+    CAboutDlg dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("关于 Orvane"));
+
+    QStringList texts;
+    bool hasIcon = false;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull())
+            hasIcon = true;
+        else
+            texts << label->text();
+    }
+    QVERIFY(hasIcon);
+    QCOMPARE(texts.size(), 5);
+    QCOMPARE(texts[0], QStringLiteral("Orvane 1.5 版"));
+    QVERIFY(!texts[1].isEmpty());
+    QCOMPARE(texts[2], QStringLiteral("使用方法："));
+    QCOMPARE(
+        texts[3],
+        QStringLiteral(
+            "1.点击带剪刀形状的\"从Pdf文件提取图片\"按钮，然后按提示依次选择要提取图片的pdf文件；"
+            "选择提取到的pdf图片要放置的文件夹；选择pdf图片要保存的图片类型。"
+            "选择完成后程序即自动开始提取pdf内的图片，并保存到选定的文件夹内。"));
+    QCOMPARE(texts[4], QStringLiteral("2.提取完成后程序将会显示文件夹内所保存的pdf图片，"
+                                      "点击三角形的\"上一图片\",\"下一图片\"依次显示各个图片。"));
+
+    const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons[0]->text(), QStringLiteral("确定"));
+    QVERIFY(buttons[0]->isDefault());
+}
+
+void TestAbout::opensAndCloses_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("closeWith");
+    for (const char* source : {"toolbar", "menu"}) {
+        for (const char* closeWith : {"确定", "Enter", "Esc", "close box"})
+            QTest::addRow("%s, %s", source, closeWith) << source << closeWith;
+    }
+}
+
+void TestAbout::opensAndCloses()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, closeWith);
+    m_fixture.resetSettings();
+    ModalPrompts::Script script;
+    bool closed = false;
+    bool ownedByMainWindow = false;
+    auto app = ShellFixture::start();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    script.dialogActions.push_back([&](QDialog& dialog) {
+        ownedByMainWindow = dialog.parentWidget() == frame;
+        if (closeWith == "确定")
+            dialog.findChild<QPushButton*>()->click();
+        else if (closeWith == "Enter")
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        else if (closeWith == "Esc")
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+        closed = !dialog.isVisible();
+    });
+    frame->document()->m_strImageFolder = "/some/folder";
+    frame->document()->m_nImageIndex = 3;
+
+    QAction* action = source == "toolbar" ? frame->toolbarAction(ids::ID_APP_ABOUT)
+                                          : frame->menuAction(ids::ID_APP_ABOUT);
+    QVERIFY(action);
+    action->trigger();
+
+    QCOMPARE(script.dialogsRun, 1);
+    QVERIFY(closed);
+    QVERIFY(ownedByMainWindow);
+    QCOMPARE(frame->document()->m_strImageFolder, QStringLiteral("/some/folder"));
+    QCOMPARE(frame->document()->m_nImageIndex, 3);
+}
+
+QTEST_MAIN(TestAbout)
+#include "test_about.moc"
