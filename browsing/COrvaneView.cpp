@@ -62,6 +62,9 @@ void COrvaneView::OnInitialUpdate()
     updateViewportSize();
     m_scroll.setScrollSizes(kInitialTotal);
     applyScrollModel();
+    // Before the main window is first shown the view has no size of its
+    // own yet; the bars are worked out again for the size it is shown at.
+    m_initialUpdateOnShow = !isVisible();
 }
 
 void COrvaneView::OnDraw(QPainter& painter)
@@ -186,6 +189,13 @@ void COrvaneView::paintEvent(QPaintEvent*)
     }
     if (m_scroll != before)
         scheduleScrollSync();
+}
+
+void COrvaneView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (m_initialUpdateOnShow)
+        OnInitialUpdate();
 }
 
 // Only the new size is noted and everything repainted, also when the view

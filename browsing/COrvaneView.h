@@ -44,6 +44,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -60,4 +61,5 @@ private:
     ShownImageCache m_images;
     bool m_syncingBars = false;
     bool m_syncPending = false;
+    bool m_initialUpdateOnShow = false;
 };

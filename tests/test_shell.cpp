@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 #include "app/CMainFrame.h"
 #include "browsing/COrvaneDoc.h"
+#include "browsing/COrvaneView.h"
 #include "platform/ModalPrompts.h"
 #include "platform/RecentFileList.h"
 #include "platform/StatusBar.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QToolBar>
@@ -81,6 +83,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void captionSequence();
+    void startupShowsNoScrollBars();
     void startupFailsForUnreadableFile_data();
     void startupFailsForUnreadableFile();
     void saveLeavesAFileWithContentsUntouched_data();
@@ -139,6 +142,20 @@ void TestShell::commandLine()
         QCOMPARE(command.text, QStringLiteral("Orvane 1.5\n"));
     if (command.kind == ShellCommand::Kind::Help)
         QVERIFY(command.text.contains("--version"));
+}
+
+// The start-up document's initial update comes before the window has its
+// size; the bars must still fit the client area it is shown with.
+void TestShell::startupShowsNoScrollBars()
+{
+    auto app = ShellFixture::start();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    QVERIFY(activate(frame));
+    COrvaneView* view = frame->view();
+    QVERIFY(view->viewport()->width() > 100 && view->viewport()->height() > 100);
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    QVERIFY(!view->verticalScrollBar()->isVisible());
 }
 
 void TestShell::captionSequence()
