@@ -6,6 +6,9 @@
 WaitCursor::WaitCursor()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The caller blocks the event loop next, which is where the window
+    // system would otherwise get the new cursor.
+    QGuiApplication::sync();
 }
 
 WaitCursor::~WaitCursor()
