@@ -85,10 +85,10 @@ void COrvaneView::OnDraw(QPainter& painter)
     // Nothing that goes wrong from here on (memory running out included)
     // may leave the paint event.
     try {
-        const QImage& image = m_images.imageFor(*walked.entry, deviceRatio());
+        const DisplayImage& image = m_images.imageFor(*walked.entry, deviceRatio());
         if (image.isNull())
             return;
-        painter.drawImage(QPointF(0, 0), image);
+        image.draw(painter);
         m_scroll.fitToImage(image.size());
     } catch (...) {
     }

@@ -1,15 +1,14 @@
 #include "browsing/ShownImageCache.h"
 
-#include "platform/DisplayImage.h"
 #include "platform/FreeImageBitmap.h"
 
 #include <QFileInfo>
 
 namespace {
-const QImage kNoImage;
+const DisplayImage kNoImage;
 }
 
-const QImage& ShownImageCache::imageFor(const FoundFile& entry, qreal devicePixelRatio)
+const DisplayImage& ShownImageCache::imageFor(const FoundFile& entry, qreal devicePixelRatio)
 {
     // Read before the decode: a file changed in between is decoded again
     // on the next repaint rather than kept under its newer date.
@@ -38,7 +37,7 @@ const QImage& ShownImageCache::imageFor(const FoundFile& entry, qreal devicePixe
 
 void ShownImageCache::clear()
 {
-    m_image = QImage();
+    m_image = DisplayImage();
     m_path.clear();
     m_size = -1;
     m_modified = QDateTime();

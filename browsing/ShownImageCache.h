@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/DisplayImage.h"
 #include "platform/FileFinder.h"
 
 #include <QDateTime>
-#include <QImage>
 #include <QString>
 
 // The decoded image of the file drawn last. A repaint of the same file
@@ -17,7 +17,7 @@ public:
     // image pixel per device pixel. Null when the name is not recognised or
     // the file does not load. Valid until the next call; not to be copied
     // and changed, which would copy the pixels.
-    const QImage& imageFor(const FoundFile& entry, qreal devicePixelRatio);
+    const DisplayImage& imageFor(const FoundFile& entry, qreal devicePixelRatio);
     void clear();
 
     int decodeCount() const { return m_decodes; }
@@ -26,6 +26,6 @@ private:
     QString m_path;
     qint64 m_size = -1;
     QDateTime m_modified;
-    QImage m_image;
+    DisplayImage m_image;
     int m_decodes = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/DisplayImage.h"
 
 #include <QList>
+#include <QPainter>
 #include <QRgb>
 
 // FreeImage's 24- and 32-bit pixels are B, G, R(, A) in memory, which is
@@ -82,9 +83,8 @@ QImage DisplayImage::fromFloatBitmap(const FreeImageBitmap& bitmap)
     if (image.isNull())
         return {};
     for (int y = 0; y < height; ++y) {
-        // FreeImage keeps its rows bottom-up.
-        const auto* samples = reinterpret_cast<const float*>(
-            FreeImage_GetScanLine(dib, static_cast<unsigned>(height - 1 - y)));
+        const auto* samples =
+            reinterpret_cast<const float*>(FreeImage_GetScanLine(dib, static_cast<unsigned>(y)));
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x, samples += channels) {
             if (channels == 1) {
@@ -102,9 +102,6 @@ QImage DisplayImage::fromFloatBitmap(const FreeImageBitmap& bitmap)
 QImage DisplayImage::wrap(FreeImageBitmap bitmap, QImage::Format format)
 {
     FIBITMAP* dib = bitmap.get();
-    // QImage wants its first row on top.
-    if (!FreeImage_FlipVertical(dib))
-        return {};
     const int width = static_cast<int>(FreeImage_GetWidth(dib));
     const int height = static_cast<int>(FreeImage_GetHeight(dib));
     const qsizetype pitch = FreeImage_GetPitch(dib);
@@ -117,7 +114,25 @@ QImage DisplayImage::wrap(FreeImageBitmap bitmap, QImage::Format format)
     return image;
 }
 
-QImage DisplayImage::fromBitmap(FreeImageBitmap bitmap)
+DisplayImage DisplayImage::fromBitmap(FreeImageBitmap bitmap)
+{
+    return DisplayImage(bottomUpFromBitmap(std::move(bitmap)));
+}
+
+void DisplayImage::draw(QPainter& painter) const
+{
+    if (isNull())
+        return;
+    // A mirror in a painter's transform is drawn pixel for pixel, like a
+    // plain translation, and only over the painter's clip.
+    painter.save();
+    painter.translate(0, m_bottomUp.height() / m_bottomUp.devicePixelRatio());
+    painter.scale(1, -1);
+    painter.drawImage(QPointF(0, 0), m_bottomUp);
+    painter.restore();
+}
+
+QImage DisplayImage::bottomUpFromBitmap(FreeImageBitmap bitmap)
 {
     if (!bitmap || bitmap.width() == 0 || bitmap.height() == 0)
         return {};

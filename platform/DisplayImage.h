@@ -3,22 +3,47 @@
 #include "platform/FreeImageBitmap.h"
 
 #include <QImage>
+#include <QSize>
 
-// Turns a FreeImage bitmap into a QImage that a painter draws with the
-// colours a device-independent bitmap copy would show: palettes and grey
-// looked up, 16-, 24- and 32-bit pixels taken as they are (alpha ignored),
-// and FreeImage's non-standard types brought to 8 bits per channel first.
+class QPainter;
+
+// A FreeImage bitmap made ready to draw with the colours a device-independent
+// bitmap copy would show: palettes and grey looked up, 16-, 24- and 32-bit
+// pixels taken as they are (alpha ignored), and FreeImage's non-standard
+// types brought to 8 bits per channel first.
+//
+// The rows stay in FreeImage's bottom-up order and are turned upright only
+// by the draw, which the painter clips to what is exposed: flipping a large
+// picture in memory would cost a good part of decoding it again.
 class DisplayImage
 {
 public:
-    // Takes the bitmap over. Where Qt has a matching format the QImage
-    // shares the bitmap's pixels instead of copying them, and unloads the
-    // bitmap when the last copy of the QImage goes. Null when there is
-    // nothing to draw or the conversion fails.
-    static QImage fromBitmap(FreeImageBitmap bitmap);
+    DisplayImage() = default;
+
+    // Takes the bitmap over. Where Qt has a matching format the pixels are
+    // shared with the bitmap instead of copied, and the bitmap is unloaded
+    // when the last copy of the image goes. Null when there is nothing to
+    // draw or the conversion fails.
+    static DisplayImage fromBitmap(FreeImageBitmap bitmap);
+
+    bool isNull() const { return m_bottomUp.isNull(); }
+    // In image pixels.
+    QSize size() const { return m_bottomUp.size(); }
+    qreal devicePixelRatio() const { return m_bottomUp.devicePixelRatio(); }
+    // Changes no pixels while this is the only copy.
+    void setDevicePixelRatio(qreal ratio) { m_bottomUp.setDevicePixelRatio(ratio); }
+
+    // Draws the image upright with its top-left corner at the painter's
+    // origin, as QPainter::drawImage would draw it there.
+    void draw(QPainter& painter) const;
 
 private:
+    explicit DisplayImage(QImage bottomUp) : m_bottomUp(std::move(bottomUp)) {}
+
     static FreeImageBitmap toStandardType(FreeImageBitmap bitmap);
     static QImage fromFloatBitmap(const FreeImageBitmap& bitmap);
     static QImage wrap(FreeImageBitmap bitmap, QImage::Format format);
+    static QImage bottomUpFromBitmap(FreeImageBitmap bitmap);
+
+    QImage m_bottomUp;
 };

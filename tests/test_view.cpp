@@ -1,4 +1,3 @@
-#include "support/ImageFixtures.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
 #include "browsing/ListingWalk.h"
@@ -6,11 +5,13 @@
 #include "platform/FreeImageBitmap.h"
 #include "platform/ModalPrompts.h"
 #include "res/ResourceIds.h"
+#include "support/ImageFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -49,6 +50,39 @@ bool isBlank(const QImage& image, QRgb colour)
     return true;
 }
 
+// What the window holds after the scroll steps' own repaints, which draw
+// only the strips they uncover; grabbing the widget would draw it whole.
+QImage onScreen(COrvaneView& view)
+{
+    QCoreApplication::processEvents();
+    const QPoint at = view.viewport()->mapTo(view.window(), QPoint(0, 0));
+    const QSize size = view.viewport()->size();
+    return view.screen()
+        ->grabWindow(view.window()->winId(), at.x(), at.y(), size.width(), size.height())
+        .toImage();
+}
+
+// A 1-bit picture whose rows all differ, as a bitmap file (a set bit is
+// black).
+bool pbmBlack(int x, int y)
+{
+    return (x + 3 * y) % 7 == 0 || y % 11 == 0;
+}
+
+QByteArray pbm(QSize size)
+{
+    QByteArray data = QStringLiteral("P4\n%1 %2\n").arg(size.width()).arg(size.height()).toLatin1();
+    const int rowBytes = (size.width() + 7) / 8;
+    for (int y = 0; y < size.height(); ++y) {
+        QByteArray row(rowBytes, 0);
+        for (int x = 0; x < size.width(); ++x)
+            if (pbmBlack(x, y))
+                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+        data += row;
+    }
+    return data;
+}
+
 } // namespace
 
 class TestView : public QObject
@@ -76,6 +110,8 @@ private slots:
     void imageColours_data();
     void imageColours();
     void replacedFileIsDrawnAnew();
+    void scrolledImageRowByRow_data();
+    void scrolledImageRowByRow();
 
 private:
     QString writeImage(const QString& name, const QByteArray& data);
@@ -539,6 +575,75 @@ void TestView::replacedFileIsDrawnAnew()
     QVERIFY(file.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime));
     file.close();
     QCOMPARE(shown(*m_view).pixel(5, 5), qRgb(0, 0, 255));
+}
+
+void TestView::scrolledImageRowByRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<std::function<QRgb(int, int)>>("colour");
+
+    const QSize size(403, 301);
+    QTest::newRow("24-bit") << "pdf-1.ppm" << ppm(size, pattern)
+                            << std::function<QRgb(int, int)>(pattern);
+    QTest::newRow("1-bit") << "pdf-1.pbm" << pbm(size)
+                           << std::function<QRgb(int, int)>([](int x, int y) {
+                                  return pbmBlack(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+                              });
+}
+
+// Every pixel of the client area, after whole repaints and after scroll
+// steps that repaint only the uncovered strip.
+void TestView::scrolledImageRowByRow()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+    QFETCH(std::function<QRgb(int, int)>, colour);
+
+    QVERIFY(!writeImage(name, data).isEmpty());
+    m_document->m_strImageFolder = m_folder->path();
+    m_document->m_nImageIndex = 1;
+    shown(*m_view);
+    QScrollBar* horizontal = m_view->horizontalScrollBar();
+    QScrollBar* vertical = m_view->verticalScrollBar();
+    QVERIFY(vertical->isVisible());
+    const QRgb blank = background(*m_view);
+    const QSize imageSize(403, 301);
+
+    const auto check = [&](const QImage& image, const char* step) {
+        const QPoint scrolled(horizontal->value(), vertical->value());
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPoint at = QPoint(x, y) + scrolled;
+                const bool inImage = at.x() < imageSize.width() && at.y() < imageSize.height();
+                const QRgb expected = inImage ? colour(at.x(), at.y()) : blank;
+                if (image.pixel(x, y) != expected)
+                    return QStringLiteral("%1 at (%2, %3), scrolled to (%4, %5)")
+                        .arg(QLatin1String(step))
+                        .arg(x)
+                        .arg(y)
+                        .arg(scrolled.x())
+                        .arg(scrolled.y());
+            }
+        }
+        return QString();
+    };
+
+    QCOMPARE(check(shown(*m_view), "whole"), QString());
+    QCOMPARE(check(onScreen(*m_view), "on screen"), QString());
+    const QList<QAbstractSlider::SliderAction> steps = {
+        QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderSingleStepAdd,
+        QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderSingleStepSub,
+        QAbstractSlider::SliderToMaximum};
+    for (QAbstractSlider::SliderAction step : steps) {
+        vertical->triggerAction(step);
+        QCOMPARE(check(onScreen(*m_view), "vertical step"), QString());
+        horizontal->triggerAction(step);
+        QCOMPARE(check(onScreen(*m_view), "horizontal step"), QString());
+    }
+    QCOMPARE(QPoint(horizontal->value(), vertical->value()),
+             QPoint(horizontal->maximum(), vertical->maximum()));
+    QCOMPARE(check(shown(*m_view), "whole at the end"), QString());
 }
 
 QTEST_MAIN(TestView)
