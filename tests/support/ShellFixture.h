@@ -3,9 +3,12 @@
 #include "app/COrvaneApp.h"
 #include "app/ShellCommand.h"
 
+#include <QKeySequence>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+
+class CMainFrame;
 
 // Keeps every test's settings in a temporary folder and starts the program
 // the way main() does.
@@ -21,6 +24,12 @@ public:
     static std::unique_ptr<COrvaneApp> start(const QStringList& arguments = {});
     static QString appName();
     static QString organization();
+    // The main window's caption before any document command.
+    static QString startCaption();
+
+    static bool activate(CMainFrame* frame);
+    // Presses the keys as the user would; the frame must be the active window.
+    static void press(CMainFrame* frame, const QKeySequence& keys);
 
 private:
     std::unique_ptr<QTemporaryDir> m_settings;
