@@ -1,6 +1,7 @@
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
 #include "extraction/CDlgtype.h"
+#include "support/ExtractionFixture.h"
 #include "support/PdfFixture.h"
 
 #include <QApplication>
@@ -111,9 +112,7 @@ void TestExtractionDialogs::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     m_startDirectory = QDir::currentPath();
-    QVERIFY2(QFileInfo(QDir(QCoreApplication::applicationDirPath()).filePath("pdfimages"))
-                 .isExecutable(),
-             "the build links pdfimages beside the test");
+    QVERIFY2(ExtractionFixture::toolIsBesideTest(), "the build links pdfimages beside the test");
 }
 
 void TestExtractionDialogs::cleanup()

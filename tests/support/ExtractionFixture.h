@@ -1,0 +1,48 @@
+#pragma once
+
+#include "support/PdfFixture.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// What the tests of the extraction command share: the real pdfimages that
+// the build links beside each of them, a five-page sample PDF, and the ways
+// they answer the type dialog.
+class ExtractionFixture
+{
+public:
+    struct Sample
+    {
+        QImage picture;
+        PdfFixture::ColorSpace colorSpace;
+    };
+
+    ExtractionFixture();
+
+    // Pages 1 to 3 of the sample hold these; pages 4 and 5 hold two more.
+    const QList<Sample>& firstPages() const { return m_firstPages; }
+    const PdfFixture& pdf() const { return m_pdf; }
+
+    static QString toolDirectory();
+    static bool toolIsBesideTest();
+    // Writes a shell script named pdfimages into the folder.
+    static bool writeStandInTool(const QString& folder, const QByteArray& body, bool executable);
+
+    static QImage picture(int width, int height, int seed);
+    // Picks the type's radio button and clicks OK.
+    static std::function<void(QDialog&)> chooseType(int radioId);
+    // Picks PNG, then leaves by the button (0: the close box).
+    static std::function<void(QDialog&)> finishType(int buttonId);
+    static QStringList folderEntries(const QString& folder);
+
+    static const QString kDone;
+    static const QString kCaption;
+
+private:
+    QList<Sample> m_firstPages;
+    PdfFixture m_pdf{5};
+};
