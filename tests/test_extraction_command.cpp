@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QStandardPaths>
 #include <QtTest>
 
 // The whole command with the real pdfimages, which the build links beside
@@ -15,8 +14,11 @@ class TestExtractionCommand : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanup();
+    void initTestCase()
+    {
+        QVERIFY2(m_fixture.setUpCase(), "the build links pdfimages beside the test");
+    }
+    void cleanup() { m_fixture.restoreDirectory(); }
     void extractsPagesOneToThree_data();
     void extractsPagesOneToThree();
     void pathsReachTheToolWhole_data();
@@ -26,23 +28,9 @@ private slots:
     void noImagesOnPagesOneToThree();
 
 private:
-    QString m_startDirectory;
     ExtractionFixture m_fixture;
     QWidget m_owner;
 };
-
-void TestExtractionCommand::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    m_startDirectory = QDir::currentPath();
-    QVERIFY2(ExtractionFixture::toolIsBesideTest(), "the build links pdfimages beside the test");
-}
-
-void TestExtractionCommand::cleanup()
-{
-    // The command leaves the output folder current; it is about to go.
-    QDir::setCurrent(m_startDirectory);
-}
 
 void TestExtractionCommand::extractsPagesOneToThree_data()
 {

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,8 +14,11 @@ class TestExtractionFailures : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanup();
+    void initTestCase()
+    {
+        QVERIFY2(m_fixture.setUpCase(), "the build links pdfimages beside the test");
+    }
+    void cleanup() { m_fixture.restoreDirectory(); }
     void cancelledPromptEndsQuietly_data();
     void cancelledPromptEndsQuietly();
     void toolThatCannotStart_data();
@@ -27,29 +29,15 @@ private slots:
 private:
     void verifyUntouched(ExtractionRun& run);
 
-    QString m_startDirectory;
     ExtractionFixture m_fixture;
     QWidget m_owner;
 };
-
-void TestExtractionFailures::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    m_startDirectory = QDir::currentPath();
-    QVERIFY2(ExtractionFixture::toolIsBesideTest(), "the build links pdfimages beside the test");
-}
-
-void TestExtractionFailures::cleanup()
-{
-    // The command leaves the output folder current; it is about to go.
-    QDir::setCurrent(m_startDirectory);
-}
 
 void TestExtractionFailures::verifyUntouched(ExtractionRun& run)
 {
     QCOMPARE(run.document().m_strImageFolder, ExtractionRun::kEarlierFolder);
     QCOMPARE(run.document().m_nImageIndex, ExtractionRun::kEarlierIndex);
-    QCOMPARE(QDir::currentPath(), m_startDirectory);
+    QCOMPARE(QDir::currentPath(), m_fixture.startDirectory());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(ExtractionFixture::folderEntries(run.folder()), QStringList());
 }

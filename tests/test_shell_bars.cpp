@@ -70,10 +70,9 @@ void TestShellBars::statusPaneFollowsToolbarButtons()
 
 void TestShellBars::statusPaneFollowsMenuItems()
 {
-    auto app = ShellFixture::start();
+    auto app = ShellFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
-    QVERIFY(ShellFixture::activate(frame));
     StatusBar* bar = frame->messageBar();
     QAction* extract = frame->menuAction(ids::ID_EXTRACT_IMAGES_MENU);
     QAction* exit = frame->menuAction(ids::ID_APP_EXIT);

@@ -83,10 +83,9 @@ void TestShellCommands::commandsReachTheirHandlers()
     QFETCH(int, id);
     QFETCH(QString, source);
     ModalPrompts::Script script;
-    auto app = ShellFixture::start();
+    auto app = ShellFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
-    QVERIFY(ShellFixture::activate(frame));
     COrvaneDoc* document = frame->document();
     document->m_strImageFolder = m_files->path();
     document->m_nImageIndex = 2;
@@ -141,10 +140,9 @@ void TestShellCommands::unroutedAcceleratorsDoNothing()
     QFETCH(QString, keys);
     QFETCH(int, id);
     ModalPrompts::Script script;
-    auto app = ShellFixture::start();
+    auto app = ShellFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
-    QVERIFY(ShellFixture::activate(frame));
     frame->document()->m_nImageIndex = 2;
     QAction* accelerator = acceleratorFor(frame, QKeySequence(keys));
     QVERIFY(accelerator);

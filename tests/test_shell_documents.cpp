@@ -42,10 +42,9 @@ void TestShellDocuments::captionSequence()
     ModalPrompts::Script script;
     script.openFileAnswers = {opened};
     script.saveFileAnswers = {saved};
-    auto app = ShellFixture::start();
+    auto app = ShellFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
-    QVERIFY(ShellFixture::activate(frame));
     QCOMPARE(frame->windowTitle(), ShellFixture::startCaption());
 
     ShellFixture::press(frame, QKeySequence("Ctrl+N"));
@@ -88,10 +87,9 @@ void TestShellDocuments::saveLeavesAFileWithContentsUntouched()
     QVERIFY(fixtures::writeFile(path, contents));
 
     ModalPrompts::Script script;
-    auto app = ShellFixture::start(how == "command line" ? QStringList{path} : QStringList{});
+    auto app = ShellFixture::startActive(how == "command line" ? QStringList{path} : QStringList{});
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
-    QVERIFY(ShellFixture::activate(frame));
     if (how == "open") {
         script.openFileAnswers = {path};
         ShellFixture::press(frame, QKeySequence("Ctrl+O"));
@@ -131,10 +129,9 @@ void TestShellDocuments::closingAsksNothing()
     ModalPrompts::Script script;
     script.openFileAnswers = {path};
     script.saveFileAnswers = {m_files->filePath("saved.orv")};
-    auto app = ShellFixture::start();
+    auto app = ShellFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
-    QVERIFY(ShellFixture::activate(frame));
     if (before != "nothing")
         ShellFixture::press(frame, QKeySequence(before));
     const int promptsBefore = script.saveFileRequests.size();

@@ -68,10 +68,9 @@ void TestShellStartup::commandLine()
 // size; the bars must still fit the client area it is shown with.
 void TestShellStartup::startupShowsNoScrollBars()
 {
-    auto app = ShellFixture::start();
+    auto app = ShellFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
-    QVERIFY(ShellFixture::activate(frame));
     COrvaneView* view = frame->view();
     QVERIFY(view->viewport()->width() > 100 && view->viewport()->height() > 100);
     QVERIFY(!view->horizontalScrollBar()->isVisible());

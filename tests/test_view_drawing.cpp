@@ -2,7 +2,6 @@
 #include "support/ViewFixture.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QtTest>
 
 using namespace fixtures;
@@ -13,7 +12,6 @@ class TestViewDrawing : public QObject, public ViewFixture
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { QVERIFY(setUp()); }
     void cleanup() { tearDown(); }
 

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,7 +20,6 @@ class TestViewNavigation : public QObject, public ViewFixture
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { QVERIFY(setUp()); }
     void cleanup() { tearDown(); }
 

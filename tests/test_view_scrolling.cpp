@@ -3,7 +3,6 @@
 #include "support/ViewFixture.h"
 
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -14,7 +13,6 @@ class TestViewScrolling : public QObject, public ViewFixture
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { QVERIFY(setUp()); }
     void cleanup() { tearDown(); }
 

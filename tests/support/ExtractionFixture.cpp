@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTest>
 
 const QString ExtractionFixture::kDone = QString::fromUtf8("图片提取完成。");
@@ -29,6 +30,18 @@ ExtractionFixture::ExtractionFixture()
                    PdfFixture::Encoding::Flate);
     m_pdf.addImage(4, picture(5, 3, 5), PdfFixture::ColorSpace::Gray8);
     m_pdf.addImage(5, picture(4, 2, 6), PdfFixture::ColorSpace::Rgb8, PdfFixture::Encoding::Flate);
+}
+
+bool ExtractionFixture::setUpCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_startDirectory = QDir::currentPath();
+    return toolIsBesideTest();
+}
+
+void ExtractionFixture::restoreDirectory() const
+{
+    QDir::setCurrent(m_startDirectory);
 }
 
 QString ExtractionFixture::toolDirectory()

@@ -23,6 +23,14 @@ public:
 
     ExtractionFixture();
 
+    // For initTestCase(): keeps the user's files out, remembers the current
+    // directory and tells whether the tool is there.
+    bool setUpCase();
+    // For cleanup(): the command leaves the output folder current, and that
+    // folder is about to go.
+    void restoreDirectory() const;
+    QString startDirectory() const { return m_startDirectory; }
+
     // Pages 1 to 3 of the sample hold these; pages 4 and 5 hold two more.
     const QList<Sample>& firstPages() const { return m_firstPages; }
     const PdfFixture& pdf() const { return m_pdf; }
@@ -43,6 +51,7 @@ public:
     static const QString kCaption;
 
 private:
+    QString m_startDirectory;
     QList<Sample> m_firstPages;
     PdfFixture m_pdf{5};
 };

@@ -32,6 +32,14 @@ std::unique_ptr<COrvaneApp> ShellFixture::start(const QStringList& arguments)
     return app;
 }
 
+std::unique_ptr<COrvaneApp> ShellFixture::startActive(const QStringList& arguments)
+{
+    auto app = start(arguments);
+    if (!app || !activate(app->mainFrame()))
+        return nullptr;
+    return app;
+}
+
 QString ShellFixture::appName()
 {
     return StringTable::load(ids::AFX_IDS_APP_TITLE);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QTest>
 
 QImage ViewFixture::shown(COrvaneView& view)
@@ -31,6 +32,7 @@ bool ViewFixture::isBlank(const QImage& image, QRgb colour)
 
 bool ViewFixture::setUp()
 {
+    QStandardPaths::setTestModeEnabled(true);
     m_folder = std::make_unique<QTemporaryDir>();
     if (!m_folder->isValid())
         return false;
