@@ -9,7 +9,8 @@
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
-    const DialogBuilder::Controls controls = DialogBuilder::build(*this, DialogTemplates::aboutBox());
+    const DialogBuilder::Controls controls =
+        DialogBuilder::build(*this, DialogTemplates::aboutBox());
     connect(qobject_cast<QPushButton*>(controls.byId.value(ids::IDOK)), &QPushButton::clicked, this,
             &QDialog::accept);
 }

@@ -8,6 +8,4 @@ bool COrvaneDoc::OnNewDocument()
     return true;
 }
 
-void COrvaneDoc::Serialize(QIODevice&, bool)
-{
-}
+void COrvaneDoc::Serialize(QIODevice&, bool) {}

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <cstdio>
 #include <iostream>
 
@@ -55,13 +54,14 @@ ExtractionCommand::Notice ExtractionCommand::completionNotice(const ChildProcess
 bool ExtractionCommand::run(COrvaneDoc& document)
 {
     const std::optional<QString> pdfPath = ModalPrompts::openFile(
-        m_owner, {QString::fromUtf8(uitext::kOpenPdfTitle), QString::fromUtf8(uitext::kPdfFilter),
-                  QString::fromUtf8(uitext::kPdfInitialName),
-                  QString::fromUtf8(uitext::kPdfDefaultSuffix)});
+        m_owner,
+        {QString::fromUtf8(uitext::kOpenPdfTitle), QString::fromUtf8(uitext::kPdfFilter),
+         QString::fromUtf8(uitext::kPdfInitialName), QString::fromUtf8(uitext::kPdfDefaultSuffix)});
     if (!pdfPath)
         return false;
 
-    const QString toolPath = ProgramLocation::toolPath(m_toolDirectory, QStringLiteral("pdfimages"));
+    const QString toolPath =
+        ProgramLocation::toolPath(m_toolDirectory, QStringLiteral("pdfimages"));
 
     const std::optional<QString> outputFolder =
         ModalPrompts::folder(QString::fromUtf8(uitext::kFolderPromptTitle));
@@ -90,7 +90,8 @@ bool ExtractionCommand::run(COrvaneDoc& document)
     waitCursor.end();
 
     const Notice notice = completionNotice(outcome);
-    ModalPrompts::message(m_owner, notice.text, QString::fromUtf8(uitext::kInfoCaption), notice.icon);
+    ModalPrompts::message(m_owner, notice.text, QString::fromUtf8(uitext::kInfoCaption),
+                          notice.icon);
 
     document.m_strImageFolder = *outputFolder;
     document.m_nImageIndex = 1;

@@ -4,7 +4,8 @@
 
 // The picture type the extracted images are saved in, as the type dialog
 // gives it: the checked radio button's control id minus 999.
-enum class OutputType : int {
+enum class OutputType : int
+{
     None = -1, // the dialog was cancelled
     Jpg = 1,
     Tiff = 2,

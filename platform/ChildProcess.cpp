@@ -1,7 +1,6 @@
 #include "platform/ChildProcess.h"
 
 #include <QFile>
-
 #include <cerrno>
 
 #ifndef _WIN32

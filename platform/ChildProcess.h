@@ -11,7 +11,12 @@ class ChildProcess
 public:
     struct Outcome
     {
-        enum Kind { FailedToStart, Exited, Crashed };
+        enum Kind
+        {
+            FailedToStart,
+            Exited,
+            Crashed
+        };
         Kind kind = FailedToStart;
         int exitCode = 0;   // Exited: the exit status
         int startError = 0; // FailedToStart: the system's error number

@@ -58,14 +58,15 @@ QWidget* createControl(QDialog& dialog, const DialogControl& control, const QRec
 QSize DialogBuilder::baseUnits(const QFont& font)
 {
     const QFontMetrics metrics(font);
-    const int alphabet =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabet = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return QSize((alphabet / 26 + 1) / 2, metrics.height());
 }
 
 QRect DialogBuilder::toPixels(const QRect& dialogUnits, const QSize& base)
 {
-    return QRect(mulDiv(dialogUnits.x(), base.width(), 4), mulDiv(dialogUnits.y(), base.height(), 8),
+    return QRect(mulDiv(dialogUnits.x(), base.width(), 4),
+                 mulDiv(dialogUnits.y(), base.height(), 8),
                  mulDiv(dialogUnits.width(), base.width(), 4),
                  mulDiv(dialogUnits.height(), base.height(), 8));
 }
@@ -78,7 +79,8 @@ DialogBuilder::Controls DialogBuilder::build(QDialog& dialog, const DialogTempla
     QFont font(QString::fromUtf8(dialogTemplate.fontFamily), dialogTemplate.fontPointSize);
     dialog.setFont(font);
     const QSize base = baseUnits(font);
-    dialog.setFixedSize(toPixels(QRect(0, 0, dialogTemplate.width, dialogTemplate.height), base).size());
+    dialog.setFixedSize(
+        toPixels(QRect(0, 0, dialogTemplate.width, dialogTemplate.height), base).size());
 
     Controls controls;
     for (const DialogControl& control : dialogTemplate.controls) {

@@ -7,7 +7,14 @@
 // eighths of its character height.
 struct DialogControl
 {
-    enum class Kind { DefPushButton, PushButton, AutoRadioButton, Text, Icon };
+    enum class Kind
+    {
+        DefPushButton,
+        PushButton,
+        AutoRadioButton,
+        Text,
+        Icon
+    };
 
     int id; // -1 for a control nothing refers to
     Kind kind;

@@ -44,6 +44,19 @@ QString qtFilter(QString filter)
     return filter.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
 }
 
+std::optional<QString> askForFile(QWidget* owner, const ModalPrompts::FileRequest& request,
+                                  QFileDialog::AcceptMode acceptMode,
+                                  QFileDialog::FileMode fileMode)
+{
+    QFileDialog dialog(owner, request.title, QString(), qtFilter(request.filter));
+    dialog.setAcceptMode(acceptMode);
+    dialog.setFileMode(fileMode);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    return runFileDialog(dialog);
+}
+
 QMessageBox::Icon toMessageBoxIcon(ModalPrompts::Icon icon)
 {
     switch (icon) {
@@ -66,13 +79,7 @@ std::optional<QString> ModalPrompts::openFile(QWidget* owner, const FileRequest&
         s_script->openFileRequests.append(request);
         return takeAnswer(s_script->openFileAnswers);
     }
-    QFileDialog dialog(owner, request.title, QString(), qtFilter(request.filter));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.initialName.isEmpty())
-        dialog.selectFile(request.initialName);
-    return runFileDialog(dialog);
+    return askForFile(owner, request, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
 std::optional<QString> ModalPrompts::saveFile(QWidget* owner, const FileRequest& request)
@@ -81,13 +88,7 @@ std::optional<QString> ModalPrompts::saveFile(QWidget* owner, const FileRequest&
         s_script->saveFileRequests.append(request);
         return takeAnswer(s_script->saveFileAnswers);
     }
-    QFileDialog dialog(owner, request.title, QString(), qtFilter(request.filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.initialName.isEmpty())
-        dialog.selectFile(request.initialName);
-    return runFileDialog(dialog);
+    return askForFile(owner, request, QFileDialog::AcceptSave, QFileDialog::AnyFile);
 }
 
 std::optional<QString> ModalPrompts::folder(const QString& title)

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <deque>
 #include <functional>
 #include <optional>
@@ -19,12 +18,18 @@ public:
     struct FileRequest
     {
         QString title;
-        QString filter;       // Qt form: "pdf文件 (*.pdf)"
-        QString initialName;  // proposed file name, may be empty
+        QString filter;        // Qt form: "pdf文件 (*.pdf)"
+        QString initialName;   // proposed file name, may be empty
         QString defaultSuffix; // appended when the typed name has none
     };
 
-    enum class Icon { None, Information, Warning, Critical };
+    enum class Icon
+    {
+        None,
+        Information,
+        Warning,
+        Critical
+    };
 
     struct ShownMessage
     {

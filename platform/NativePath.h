@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <filesystem>
 
 // Paths travel as QString inside the program; these give the forms the

@@ -5,7 +5,8 @@
 const std::vector<CommandTable::Menu>& CommandTable::menus()
 {
     static const std::vector<Menu> menus{
-        {"抓图动作", {{ids::ID_EXTRACT_IMAGES_MENU, "提取图片"}, {0, nullptr}, {ids::ID_APP_EXIT, "退出(&X)"}}},
+        {"抓图动作",
+         {{ids::ID_EXTRACT_IMAGES_MENU, "提取图片"}, {0, nullptr}, {ids::ID_APP_EXIT, "退出(&X)"}}},
         {"帮助(&H)", {{ids::ID_APP_ABOUT, "关于 Orvane(&A)...及帮助"}}},
     };
     return menus;

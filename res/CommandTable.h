@@ -28,9 +28,9 @@ public:
         int command;
     };
 
-    static const std::vector<Menu>& menus();                // menu 128
-    static const std::vector<ToolbarButton>& toolbar();     // toolbar 128
-    static const std::vector<Accelerator>& accelerators();  // accelerator table 128
-    static const char* toolbarBitmap();  // 116 x 29, four 29 x 29 images side by side
+    static const std::vector<Menu>& menus();               // menu 128
+    static const std::vector<ToolbarButton>& toolbar();    // toolbar 128
+    static const std::vector<Accelerator>& accelerators(); // accelerator table 128
+    static const char* toolbarBitmap(); // 116 x 29, four 29 x 29 images side by side
     static const int toolbarImageSize = 29;
 };

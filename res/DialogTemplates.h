@@ -5,6 +5,6 @@
 class DialogTemplates
 {
 public:
-    static const DialogTemplate& aboutBox();    // 100
-    static const DialogTemplate& outputType();  // 130
+    static const DialogTemplate& aboutBox();   // 100
+    static const DialogTemplate& outputType(); // 130
 };

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whichever of the project's Debian packages are
-# missing. Sourced by run.sh and test.sh.
+# Sourced by run.sh and test.sh: the project's folder (orvane_root), its
+# build folder (orvane_build_dir, ORVANE_BUILD_DIR when set), and functions
+# that install, with apt-get, whichever of the project's Debian packages are
+# missing and build everything.
+orvane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+orvane_build_dir=${ORVANE_BUILD_DIR:-$orvane_root/build}
+
 orvane_packages=(
     cmake g++ make ccache pkg-config
     qt6-base-dev libfreeimage-dev poppler-utils libbenchmark-dev
@@ -34,4 +39,10 @@ orvane_build() {
     shift
     cmake -S "$orvane_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build "$build_dir" --parallel "$(nproc)"
+}
+
+# Installs what is missing and builds everything in orvane_build_dir.
+orvane_prepare() {
+    orvane_install_missing
+    orvane_build "$orvane_build_dir"
 }

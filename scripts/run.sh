@@ -1,10 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and starts it.
 set -euo pipefail
-orvane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-source "$orvane_root/scripts/deps.sh"
-build_dir=${ORVANE_BUILD_DIR:-$orvane_root/build}
-
-orvane_install_missing
-orvane_build "$build_dir"
-exec "$build_dir/orvane" "$@"
+source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
+orvane_prepare
+exec "$orvane_build_dir/orvane" "$@"

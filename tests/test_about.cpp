@@ -1,9 +1,9 @@
-#include "ShellTestSupport.h"
 #include "about/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "browsing/COrvaneDoc.h"
 #include "platform/ModalPrompts.h"
 #include "res/ResourceIds.h"
+#include "support/ShellFixture.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,150 +1,31 @@
-#include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputType.h"
-#include "platform/CurrentDirectory.h"
 #include "platform/FileFinder.h"
-#include "platform/FreeImageBitmap.h"
-#include "support/NetpbmFixture.h"
+#include "support/ConversionFixture.h"
 
 #include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QMap>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
 
-using Kind = NetpbmFixture::Kind;
-// Name -> content of every entry of a folder, hidden ones included; a
-// folder shows as "<folder>".
-using Snapshot = QMap<QString, QByteArray>;
-
-namespace {
-constexpr int kWidth = 37; // not a multiple of 8, so P4 rows carry padding
-constexpr int kHeight = 23;
-
-Snapshot snapshot(const QString& folder)
-{
-    Snapshot result;
-    const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir()) {
-            result.insert(entry.fileName(), QByteArray("<folder>"));
-            continue;
-        }
-        QFile file(entry.absoluteFilePath());
-        if (file.open(QIODevice::ReadOnly))
-            result.insert(entry.fileName(), file.readAll());
-        else
-            result.insert(entry.fileName(), QByteArray("<unreadable>"));
-    }
-    return result;
-}
-
-QStringList namesIn(const QString& folder)
-{
-    return snapshot(folder).keys();
-}
-
-NetpbmFixture::Rgb16 decode(const QString& path, FREE_IMAGE_FORMAT format)
-{
-    const FreeImageBitmap bitmap = FreeImageBitmap::load(format, path);
-    return NetpbmFixture::toRgb16(bitmap.get());
-}
-
-// Writes an intermediate as the extraction tool would and gives back its
-// pixels for comparison.
-NetpbmFixture::Rgb16 writeIntermediate(const QString& path, Kind kind, uint32_t seed,
-                                       bool ascii = false)
-{
-    const NetpbmFixture::Image image = NetpbmFixture::pattern(kind, kWidth, kHeight, seed);
-    if (!NetpbmFixture::write(path, image, ascii))
-        return {};
-    return NetpbmFixture::toRgb16(image);
-}
-
-// Lowers the largest file size this process may write, which holds for
-// root as well; writing past it fails with EFBIG instead of a signal.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
-void convertIn(const QString& folder, OutputType type)
-{
-    QVERIFY(CurrentDirectory::set(folder));
-    ConvertIntermediates(type, folder);
-}
-
-QString extensionOf(OutputType type)
-{
-    return QString::fromLatin1(OutputTypes::info(type)->extension);
-}
-} // namespace
-
-class TestConversion : public QObject
+// The conversion pass over what the extraction tool wrote: the results of
+// every kind of intermediate in every type, and their names.
+class TestConversion : public QObject, public ConversionFixture
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanup();
+    void initTestCase() { setUpCase(); }
+    void cleanup() { restoreDirectory(); }
 
     void outputTypeTable();
     void convertsEveryKind_data();
     void convertsEveryKind();
-    void pbmChangesNothing();
     void ppmRewritesPpmInPlace();
     void oneResultPerIntermediate_data();
     void oneResultPerIntermediate();
-    void foreignPngLeftAlone_data();
-    void foreignPngLeftAlone();
-    void failedSaveKeepsIntermediate_data();
-    void failedSaveKeepsIntermediate();
     void upperCaseNames_data();
     void upperCaseNames();
     void folderOutsideAscii_data();
     void folderOutsideAscii();
-    void folderWithoutIntermediates();
-
-private:
-    QString m_startDirectory;
 };
-
-void TestConversion::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    m_startDirectory = CurrentDirectory::get();
-}
-
-void TestConversion::cleanup()
-{
-    // The pass works in the current directory; later tests and the removal
-    // of the temporary folders must not run from inside one of them.
-    CurrentDirectory::set(m_startDirectory);
-}
 
 void TestConversion::outputTypeTable()
 {
@@ -227,29 +108,11 @@ void TestConversion::convertsEveryKind()
     }
     const QString output = FileFinder::titleOf(intermediate) + extensionOf(info.type);
     QCOMPARE(namesIn(dir.path()), QStringList{output});
-    const int tolerance = info.type == OutputType::Jpg ? 64 : 0;
+    const int tolerance = toleranceFor(info.type);
     const int difference =
         NetpbmFixture::maxDifference(decode(dir.filePath(output), info.format), pixels);
     QVERIFY2(difference >= 0 && difference <= tolerance,
              qPrintable(QStringLiteral("differs by %1").arg(difference)));
-}
-
-void TestConversion::pbmChangesNothing()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    writeIntermediate(dir.filePath("pdf-000.pbm"), Kind::Bitmap, 1);
-    writeIntermediate(dir.filePath("pdf-001.pgm"), Kind::Grey, 2);
-    writeIntermediate(dir.filePath("pdf-002.ppm"), Kind::Colour, 3);
-    writeIntermediate(dir.filePath("pdf-003.ppm"), Kind::Colour16, 4);
-    QImage picture(4, 3, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QVERIFY(picture.save(dir.filePath("pdf-004.png"), "PNG"));
-    const Snapshot before = snapshot(dir.path());
-    QCOMPARE(before.size(), 5);
-
-    convertIn(dir.path(), OutputType::Pbm);
-    QCOMPARE(snapshot(dir.path()), before);
 }
 
 void TestConversion::ppmRewritesPpmInPlace()
@@ -287,7 +150,7 @@ void TestConversion::oneResultPerIntermediate()
     QVERIFY(dir.isValid());
     // The natural order puts pdf-2 between the others, so results of earlier
     // files would come up again if the folder were listed while writing.
-    QMap<QString, NetpbmFixture::Rgb16> expected;
+    Expected expected;
     expected["pdf-1"] = writeIntermediate(dir.filePath("pdf-1.ppm"), Kind::Colour, 7);
     expected["pdf-2"] = writeIntermediate(dir.filePath("pdf-2.pgm"), Kind::Grey, 8);
     expected["pdf-3"] = writeIntermediate(dir.filePath("pdf-3.pbm"), Kind::Bitmap, 9);
@@ -295,99 +158,7 @@ void TestConversion::oneResultPerIntermediate()
 
     convertIn(dir.path(), info.type);
 
-    QStringList wanted;
-    for (const QString& title : expected.keys())
-        wanted << title + extensionOf(info.type);
-    wanted.sort();
-    QCOMPARE(namesIn(dir.path()), wanted);
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const QString path = dir.filePath(it.key() + extensionOf(info.type));
-        QCOMPARE(NetpbmFixture::maxDifference(decode(path, info.format), it.value()), 0);
-    }
-}
-
-void TestConversion::foreignPngLeftAlone_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::newRow("png") << int(OutputType::Png);
-    QTest::newRow("ppm") << int(OutputType::Ppm);
-    QTest::newRow("jpg") << int(OutputType::Jpg);
-}
-
-void TestConversion::foreignPngLeftAlone()
-{
-    QFETCH(int, type);
-    const OutputTypeInfo& info = *OutputTypes::infoForCode(type);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QImage picture(6, 5, QImage::Format_RGB32);
-    picture.fill(QColor(200, 30, 90));
-    QVERIFY(picture.save(dir.filePath("pdf-000.png"), "PNG"));
-    const QByteArray png = snapshot(dir.path()).value("pdf-000.png");
-    writeIntermediate(dir.filePath("pdf-001.pbm"), Kind::Bitmap, 12);
-
-    convertIn(dir.path(), info.type);
-
-    const Snapshot after = snapshot(dir.path());
-    const QString result = "pdf-001" + extensionOf(info.type);
-    QCOMPARE(after.keys(), (QStringList{"pdf-000.png", result}));
-    QCOMPARE(after.value("pdf-000.png"), png);
-}
-
-void TestConversion::failedSaveKeepsIntermediate_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("obstacle");
-
-    // WBMP takes 1-bit pictures only, so FreeImage refuses the colour one.
-    QTest::newRow("wbmp of colour, older output present") << int(OutputType::Wbmp) << "older";
-    QTest::newRow("output name taken by a folder") << int(OutputType::Png) << "folder";
-    QTest::newRow("output folder gone") << int(OutputType::Png) << "gone";
-    QTest::newRow("read-only folder") << int(OutputType::Png) << "read-only";
-    // The writer fails part-way through, after FreeImage has opened the file.
-    QTest::newRow("file size limit, older output present") << int(OutputType::Png) << "limit";
-}
-
-void TestConversion::failedSaveKeepsIntermediate()
-{
-    QFETCH(int, type);
-    QFETCH(QString, obstacle);
-    const OutputTypeInfo& info = *OutputTypes::infoForCode(type);
-
-    if (obstacle == "read-only" && ::geteuid() == 0)
-        QSKIP("Permission bits do not stop root from writing; the other rows fail as root too.");
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    writeIntermediate(dir.filePath("pdf-001.ppm"), Kind::Colour, 13);
-    const QString output = dir.filePath("pdf-001" + extensionOf(info.type));
-    QString outputFolder = dir.path();
-    if (obstacle == "older" || obstacle == "limit") {
-        QFile older(output);
-        QVERIFY(older.open(QIODevice::WriteOnly));
-        older.write("an older result");
-    } else if (obstacle == "folder") {
-        QVERIFY(QDir().mkdir(output));
-    } else if (obstacle == "gone") {
-        outputFolder = dir.filePath("gone");
-    }
-    const Snapshot before = snapshot(dir.path());
-
-    const QFile::Permissions writable = QFile::permissions(dir.path());
-    if (obstacle == "read-only")
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-    QVERIFY(CurrentDirectory::set(dir.path()));
-    if (obstacle == "limit") {
-        FileSizeLimit limit(512);
-        ConvertIntermediates(info.type, outputFolder);
-    } else {
-        ConvertIntermediates(info.type, outputFolder);
-    }
-    QFile::setPermissions(dir.path(), writable);
-
-    // No empty or partial result, no temporary file, nothing older touched.
-    QCOMPARE(snapshot(dir.path()), before);
+    verifyResults(dir.path(), expected, info.type);
 }
 
 void TestConversion::upperCaseNames_data()
@@ -435,40 +206,14 @@ void TestConversion::folderOutsideAscii()
     const QString folder = root.filePath(QStringLiteral("输出 图片/ünï"));
     QVERIFY(QDir().mkpath(folder));
     const QDir dir(folder);
-    QMap<QString, NetpbmFixture::Rgb16> expected;
+    Expected expected;
     expected["pdf-000"] = writeIntermediate(dir.filePath("pdf-000.pbm"), Kind::Bitmap, 16);
     expected["pdf-001"] = writeIntermediate(dir.filePath("pdf-001.pgm"), Kind::Grey, 17);
     expected["pdf-002"] = writeIntermediate(dir.filePath("pdf-002.ppm"), Kind::Colour, 18);
 
     convertIn(folder, info.type);
 
-    QStringList wanted;
-    for (const QString& title : expected.keys())
-        wanted << title + extensionOf(info.type);
-    QCOMPARE(namesIn(folder), wanted);
-    const int tolerance = info.type == OutputType::Jpg ? 64 : 0;
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const QString path = dir.filePath(it.key() + extensionOf(info.type));
-        const int difference = NetpbmFixture::maxDifference(decode(path, info.format), it.value());
-        QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(path));
-    }
-}
-
-void TestConversion::folderWithoutIntermediates()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile notes(dir.filePath("notes.ppm"));
-    QVERIFY(notes.open(QIODevice::WriteOnly));
-    notes.write("P1\n1 1\n1\n"); // a Netpbm file, but not named like the tool's
-    notes.close();
-    QImage picture(3, 3, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QVERIFY(picture.save(dir.filePath("pdf-000.jpeg"), "JPEG"));
-    const Snapshot before = snapshot(dir.path());
-
-    convertIn(dir.path(), OutputType::Png);
-    QCOMPARE(snapshot(dir.path()), before);
+    verifyResults(folder, expected, info.type);
 }
 
 QTEST_MAIN(TestConversion)

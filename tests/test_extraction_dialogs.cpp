@@ -1,6 +1,7 @@
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
 #include "extraction/CDlgtype.h"
+#include "support/ExtractionFixture.h"
 #include "support/PdfFixture.h"
 
 #include <QApplication>
@@ -23,13 +24,16 @@ class TestExtractionDialogs : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanup();
+    void initTestCase()
+    {
+        QVERIFY2(m_fixture.setUpCase(), "the build links pdfimages beside the test");
+    }
+    void cleanup() { m_fixture.restoreDirectory(); }
     void answersEveryRealPrompt_data();
     void answersEveryRealPrompt();
 
 private:
-    QString m_startDirectory;
+    ExtractionFixture m_fixture;
 };
 
 namespace {
@@ -106,20 +110,6 @@ bool typeIntoFileDialog(QWidget* modal, QFileDialog::FileMode mode, const QStrin
     return true;
 }
 } // namespace
-
-void TestExtractionDialogs::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    m_startDirectory = QDir::currentPath();
-    QVERIFY2(QFileInfo(QDir(QCoreApplication::applicationDirPath()).filePath("pdfimages"))
-                 .isExecutable(),
-             "the build links pdfimages beside the test");
-}
-
-void TestExtractionDialogs::cleanup()
-{
-    QDir::setCurrent(m_startDirectory);
-}
 
 void TestExtractionDialogs::answersEveryRealPrompt_data()
 {

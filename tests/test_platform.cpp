@@ -1,8 +1,8 @@
 #include "platform/DialogBuilder.h"
 #include "platform/FileFinder.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,15 +23,24 @@ void TestPlatform::wildcardMatches_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("tool file") << "pdf-000.ppm" << "pdf-*.p*" << true;
-    QTest::newRow("upper case") << "PDF-001.PPM" << "pdf-*.p*" << true;
-    QTest::newRow("png result") << "pdf-001.png" << "pdf-*.p*" << true;
-    QTest::newRow("jpeg result") << "pdf-001.jpeg" << "pdf-*.p*" << false;
-    QTest::newRow("no dash") << "pdf000.ppm" << "pdf-*.p*" << false;
-    QTest::newRow("prefix elsewhere") << "xpdf-000.ppm" << "pdf-*.p*" << false;
-    QTest::newRow("temporary save") << ".orvane-save-abc123" << "pdf-*.*" << false;
-    QTest::newRow("any extension") << "pdf-001.jpeg" << "pdf-*.*" << true;
-    QTest::newRow("no extension") << "pdf-001" << "pdf-*.*" << false;
+    QTest::newRow("tool file") << "pdf-000.ppm"
+                               << "pdf-*.p*" << true;
+    QTest::newRow("upper case") << "PDF-001.PPM"
+                                << "pdf-*.p*" << true;
+    QTest::newRow("png result") << "pdf-001.png"
+                                << "pdf-*.p*" << true;
+    QTest::newRow("jpeg result") << "pdf-001.jpeg"
+                                 << "pdf-*.p*" << false;
+    QTest::newRow("no dash") << "pdf000.ppm"
+                             << "pdf-*.p*" << false;
+    QTest::newRow("prefix elsewhere") << "xpdf-000.ppm"
+                                      << "pdf-*.p*" << false;
+    QTest::newRow("temporary save") << ".orvane-save-abc123"
+                                    << "pdf-*.*" << false;
+    QTest::newRow("any extension") << "pdf-001.jpeg"
+                                   << "pdf-*.*" << true;
+    QTest::newRow("no extension") << "pdf-001"
+                                  << "pdf-*.*" << false;
 }
 
 void TestPlatform::wildcardMatches()
@@ -46,9 +55,12 @@ void TestPlatform::titleOf_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
-    QTest::newRow("one dot") << "pdf-003.pbm" << "pdf-003";
-    QTest::newRow("two dots") << "pdf-003.x.pbm" << "pdf-003.x";
-    QTest::newRow("no dot") << "pdf-003" << "pdf-003";
+    QTest::newRow("one dot") << "pdf-003.pbm"
+                             << "pdf-003";
+    QTest::newRow("two dots") << "pdf-003.x.pbm"
+                              << "pdf-003.x";
+    QTest::newRow("no dot") << "pdf-003"
+                            << "pdf-003";
 }
 
 void TestPlatform::titleOf()
@@ -62,7 +74,7 @@ void TestPlatform::listingIsNaturalAndCaseInsensitive()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QStringList names{"pdf-10.ppm", "pdf-2.ppm",  "PDF-3.PBM",    "pdf-1000.pgm",
+    const QStringList names{"pdf-10.ppm",  "pdf-2.ppm", "PDF-3.PBM", "pdf-1000.pgm",
                             "pdf-999.pgm", "other.ppm", "pdf-1.jpeg"};
     for (const QString& name : names) {
         QFile file(dir.filePath(name));

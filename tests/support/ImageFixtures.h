@@ -18,6 +18,8 @@ QRgb pattern(int x, int y);
 QByteArray ppm(QSize size, const std::function<QRgb(int, int)>& colour);
 QByteArray solidPpm(QSize size, QRgb colour);
 bool writeFile(const QString& path, const QByteArray& data);
+// The file's bytes, or "<unreadable>" when it cannot be read.
+QByteArray readFile(const QString& path);
 
 // A one-page PDF showing each image as an uncompressed RGB image XObject.
 QByteArray pdfWithImages(const QList<QImage>& images);

@@ -1,5 +1,6 @@
-#include "ShellTestSupport.h"
+#include "support/ShellFixture.h"
 
+#include "app/CMainFrame.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "res/UiText.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
 
 ShellFixture::ShellFixture()
 {
@@ -30,6 +32,14 @@ std::unique_ptr<COrvaneApp> ShellFixture::start(const QStringList& arguments)
     return app;
 }
 
+std::unique_ptr<COrvaneApp> ShellFixture::startActive(const QStringList& arguments)
+{
+    auto app = start(arguments);
+    if (!app || !activate(app->mainFrame()))
+        return nullptr;
+    return app;
+}
+
 QString ShellFixture::appName()
 {
     return StringTable::load(ids::AFX_IDS_APP_TITLE);
@@ -38,4 +48,20 @@ QString ShellFixture::appName()
 QString ShellFixture::organization()
 {
     return QString::fromUtf8(uitext::kSettingsOrganization);
+}
+
+QString ShellFixture::startCaption()
+{
+    return QStringLiteral("Pdf图片提取");
+}
+
+bool ShellFixture::activate(CMainFrame* frame)
+{
+    frame->activateWindow();
+    return QTest::qWaitForWindowActive(frame);
+}
+
+void ShellFixture::press(CMainFrame* frame, const QKeySequence& keys)
+{
+    QTest::keySequence(frame, keys);
 }

@@ -3,9 +3,12 @@
 #include "app/COrvaneApp.h"
 #include "app/ShellCommand.h"
 
+#include <QKeySequence>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+
+class CMainFrame;
 
 // Keeps every test's settings in a temporary folder and starts the program
 // the way main() does.
@@ -19,9 +22,19 @@ public:
     QString settingsFolder() const { return m_settings->path(); }
 
     static std::unique_ptr<COrvaneApp> start(const QStringList& arguments = {});
+    // Starts the program and makes its main window the active one; nothing
+    // when either fails.
+    static std::unique_ptr<COrvaneApp> startActive(const QStringList& arguments = {});
     static QString appName();
     static QString organization();
+    // The main window's caption before any document command.
+    static QString startCaption();
+
+    // Presses the keys as the user would; the frame must be the active window.
+    static void press(CMainFrame* frame, const QKeySequence& keys);
 
 private:
+    static bool activate(CMainFrame* frame);
+
     std::unique_ptr<QTemporaryDir> m_settings;
 };

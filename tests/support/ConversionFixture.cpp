@@ -1,0 +1,88 @@
+#include "support/ConversionFixture.h"
+
+#include "extraction/ConvertIntermediates.h"
+#include "platform/CurrentDirectory.h"
+#include "platform/FreeImageBitmap.h"
+#include "support/ImageFixtures.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+
+void ConversionFixture::setUpCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_startDirectory = CurrentDirectory::get();
+}
+
+void ConversionFixture::restoreDirectory() const
+{
+    CurrentDirectory::set(m_startDirectory);
+}
+
+ConversionFixture::Snapshot ConversionFixture::snapshot(const QString& folder)
+{
+    Snapshot result;
+    const QDir dir(folder);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        result.insert(entry.fileName(), entry.isDir()
+                                            ? QByteArray("<folder>")
+                                            : fixtures::readFile(entry.absoluteFilePath()));
+    }
+    return result;
+}
+
+QStringList ConversionFixture::namesIn(const QString& folder)
+{
+    return snapshot(folder).keys();
+}
+
+NetpbmFixture::Rgb16 ConversionFixture::decode(const QString& path, FREE_IMAGE_FORMAT format)
+{
+    const FreeImageBitmap bitmap = FreeImageBitmap::load(format, path);
+    return NetpbmFixture::toRgb16(bitmap.get());
+}
+
+NetpbmFixture::Rgb16 ConversionFixture::writeIntermediate(const QString& path, Kind kind,
+                                                          uint32_t seed, bool ascii)
+{
+    const NetpbmFixture::Image image = NetpbmFixture::pattern(kind, kWidth, kHeight, seed);
+    if (!NetpbmFixture::write(path, image, ascii))
+        return {};
+    return NetpbmFixture::toRgb16(image);
+}
+
+void ConversionFixture::convertIn(const QString& folder, OutputType type)
+{
+    QVERIFY(CurrentDirectory::set(folder));
+    ConvertIntermediates(type, folder);
+}
+
+QString ConversionFixture::extensionOf(OutputType type)
+{
+    return QString::fromLatin1(OutputTypes::info(type)->extension);
+}
+
+int ConversionFixture::toleranceFor(OutputType type)
+{
+    return type == OutputType::Jpg ? 64 : 0;
+}
+
+void ConversionFixture::verifyResults(const QString& folder, const Expected& expected,
+                                      OutputType type)
+{
+    QStringList wanted;
+    for (const QString& title : expected.keys())
+        wanted << title + extensionOf(type);
+    wanted.sort();
+    QCOMPARE(namesIn(folder), wanted);
+    const FREE_IMAGE_FORMAT format = OutputTypes::info(type)->format;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QString path = QDir(folder).filePath(it.key() + extensionOf(type));
+        const int difference = NetpbmFixture::maxDifference(decode(path, format), it.value());
+        QVERIFY2(difference >= 0 && difference <= toleranceFor(type),
+                 qPrintable(QStringLiteral("%1 differs by %2").arg(path).arg(difference)));
+    }
+}

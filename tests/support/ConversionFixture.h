@@ -1,0 +1,50 @@
+#pragma once
+
+#include "extraction/OutputType.h"
+#include "support/NetpbmFixture.h"
+
+#include <FreeImage.h>
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// What the tests of the conversion pass share: intermediates written as the
+// extraction tool writes them, and ways to look at a folder before and after.
+class ConversionFixture
+{
+public:
+    using Kind = NetpbmFixture::Kind;
+    // Name -> content of every entry of a folder, hidden ones included; a
+    // folder shows as "<folder>".
+    using Snapshot = QMap<QString, QByteArray>;
+    // Title of an intermediate -> its pixels.
+    using Expected = QMap<QString, NetpbmFixture::Rgb16>;
+
+    static constexpr int kWidth = 37; // not a multiple of 8, so P4 rows carry padding
+    static constexpr int kHeight = 23;
+
+    // For initTestCase() and cleanup(): the pass works in the current
+    // directory; later tests and the removal of the temporary folders must
+    // not run from inside one of them.
+    void setUpCase();
+    void restoreDirectory() const;
+
+    static Snapshot snapshot(const QString& folder);
+    static QStringList namesIn(const QString& folder);
+    static NetpbmFixture::Rgb16 decode(const QString& path, FREE_IMAGE_FORMAT format);
+    // Writes an intermediate as the extraction tool would and gives back its
+    // pixels for comparison.
+    static NetpbmFixture::Rgb16 writeIntermediate(const QString& path, Kind kind, uint32_t seed,
+                                                  bool ascii = false);
+    static void convertIn(const QString& folder, OutputType type);
+    static QString extensionOf(OutputType type);
+    // The largest difference of a sample a result may show: JPEG is lossy.
+    static int toleranceFor(OutputType type);
+    // The folder holds exactly one result of the type for each intermediate,
+    // showing its pixels.
+    static void verifyResults(const QString& folder, const Expected& expected, OutputType type);
+
+private:
+    QString m_startDirectory;
+};

@@ -1,0 +1,110 @@
+#include "support/ExtractionFixture.h"
+
+#include "extraction/CDlgtype.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTest>
+
+const QString ExtractionFixture::kDone = QString::fromUtf8("图片提取完成。");
+const QString ExtractionFixture::kCaption = QString::fromUtf8("信息");
+
+ExtractionFixture::ExtractionFixture()
+{
+    m_firstPages = {
+        {picture(9, 4, 1), PdfFixture::ColorSpace::Gray1},
+        {picture(8, 5, 2), PdfFixture::ColorSpace::Gray8},
+        {picture(7, 6, 3), PdfFixture::ColorSpace::Rgb8},
+        {picture(6, 7, 4), PdfFixture::ColorSpace::Rgb8},
+    };
+    m_pdf.addImage(1, m_firstPages[0].picture, m_firstPages[0].colorSpace);
+    m_pdf.addImage(2, m_firstPages[1].picture, m_firstPages[1].colorSpace,
+                   PdfFixture::Encoding::Flate);
+    m_pdf.addImage(3, m_firstPages[2].picture, m_firstPages[2].colorSpace);
+    m_pdf.addImage(3, m_firstPages[3].picture, m_firstPages[3].colorSpace,
+                   PdfFixture::Encoding::Flate);
+    m_pdf.addImage(4, picture(5, 3, 5), PdfFixture::ColorSpace::Gray8);
+    m_pdf.addImage(5, picture(4, 2, 6), PdfFixture::ColorSpace::Rgb8, PdfFixture::Encoding::Flate);
+}
+
+bool ExtractionFixture::setUpCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_startDirectory = QDir::currentPath();
+    return toolIsBesideTest();
+}
+
+void ExtractionFixture::restoreDirectory() const
+{
+    QDir::setCurrent(m_startDirectory);
+}
+
+QString ExtractionFixture::toolDirectory()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+bool ExtractionFixture::toolIsBesideTest()
+{
+    return QFileInfo(QDir(toolDirectory()).filePath("pdfimages")).isExecutable();
+}
+
+bool ExtractionFixture::writeStandInTool(const QString& folder, const QByteArray& body,
+                                         bool executable)
+{
+    QFile tool(QDir(folder).filePath("pdfimages"));
+    if (!tool.open(QIODevice::WriteOnly))
+        return false;
+    tool.write("#!/bin/sh\n" + body);
+    tool.close();
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (executable)
+        permissions |= QFile::ExeOwner;
+    return tool.setPermissions(permissions);
+}
+
+QImage ExtractionFixture::picture(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y,
+                           qRgb((x * 41 + seed * 13) % 256, (y * 67 + seed) % 256,
+                                (x * y * 5 + seed * 29) % 256));
+    }
+    return image;
+}
+
+std::function<void(QDialog&)> ExtractionFixture::chooseType(int radioId)
+{
+    return [radioId](QDialog& dialog) {
+        auto& type = dynamic_cast<CDlgtype&>(dialog);
+        auto* radio = qobject_cast<QRadioButton*>(type.control(radioId));
+        QVERIFY(radio);
+        radio->click();
+        QTest::mouseClick(qobject_cast<QPushButton*>(type.control(1)), Qt::LeftButton);
+    };
+}
+
+std::function<void(QDialog&)> ExtractionFixture::finishType(int buttonId)
+{
+    return [buttonId](QDialog& dialog) {
+        auto& type = dynamic_cast<CDlgtype&>(dialog);
+        qobject_cast<QRadioButton*>(type.control(1006))->click();
+        if (buttonId == 0)
+            dialog.close();
+        else
+            QTest::mouseClick(qobject_cast<QPushButton*>(type.control(buttonId)), Qt::LeftButton);
+    };
+}
+
+QStringList ExtractionFixture::folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "support/PdfFixture.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// What the tests of the extraction command share: the real pdfimages that
+// the build links beside each of them, a five-page sample PDF, and the ways
+// they answer the type dialog.
+class ExtractionFixture
+{
+public:
+    struct Sample
+    {
+        QImage picture;
+        PdfFixture::ColorSpace colorSpace;
+    };
+
+    ExtractionFixture();
+
+    // For initTestCase(): keeps the user's files out, remembers the current
+    // directory and tells whether the tool is there.
+    bool setUpCase();
+    // For cleanup(): the command leaves the output folder current, and that
+    // folder is about to go.
+    void restoreDirectory() const;
+    QString startDirectory() const { return m_startDirectory; }
+
+    // Pages 1 to 3 of the sample hold these; pages 4 and 5 hold two more.
+    const QList<Sample>& firstPages() const { return m_firstPages; }
+    const PdfFixture& pdf() const { return m_pdf; }
+
+    static QString toolDirectory();
+    static bool toolIsBesideTest();
+    // Writes a shell script named pdfimages into the folder.
+    static bool writeStandInTool(const QString& folder, const QByteArray& body, bool executable);
+
+    static QImage picture(int width, int height, int seed);
+    // Picks the type's radio button and clicks OK.
+    static std::function<void(QDialog&)> chooseType(int radioId);
+    // Picks PNG, then leaves by the button (0: the close box).
+    static std::function<void(QDialog&)> finishType(int buttonId);
+    static QStringList folderEntries(const QString& folder);
+
+    static const QString kDone;
+    static const QString kCaption;
+
+private:
+    QString m_startDirectory;
+    QList<Sample> m_firstPages;
+    PdfFixture m_pdf{5};
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "browsing/COrvaneDoc.h"
+#include "extraction/ExtractionCommand.h"
+#include "platform/ModalPrompts.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <sstream>
+#include <string>
+
+class QWidget;
+
+// One run of the extraction command in a temporary folder: the PDF, the
+// output folder, the Script that answers the prompts, the document and the
+// command, its standard output kept for the test.
+class ExtractionRun
+{
+public:
+    // The state a document is given before a run, to see what the run changes.
+    static const QString kEarlierFolder;
+    static const int kEarlierIndex;
+
+    ExtractionRun(QWidget* owner, const QString& toolDirectory);
+    ExtractionRun(const ExtractionRun&) = delete;
+    ExtractionRun& operator=(const ExtractionRun&) = delete;
+
+    // Writes the PDF (with the folders its name needs) and makes the output
+    // folder; an empty folder name makes the temporary folder itself the
+    // output folder.
+    bool prepare(const QByteArray& pdf, const QString& pdfName = QStringLiteral("sample.pdf"),
+                 const QString& folderName = QStringLiteral("out"));
+    // Queues the PDF and the folder as the answers of the first two prompts.
+    void answerPdfAndFolder();
+    void answerType(int radioId);
+    void startFromEarlierState();
+
+    bool run() { return m_command.run(m_document); }
+
+    QString path() const { return m_dir.path(); }
+    QString pdfPath() const { return m_pdfPath; }
+    QString folder() const { return m_folder; }
+    ModalPrompts::Script& script() { return m_script; }
+    COrvaneDoc& document() { return m_document; }
+    ExtractionCommand& command() { return m_command; }
+    std::string output() const { return m_out.str(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_pdfPath;
+    QString m_folder;
+    ModalPrompts::Script m_script;
+    COrvaneDoc m_document;
+    std::ostringstream m_out;
+    ExtractionCommand m_command;
+};

@@ -1,0 +1,71 @@
+#include "support/ViewFixture.h"
+
+#include "support/ImageFixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+
+QImage ViewFixture::shown(COrvaneView& view)
+{
+    for (int round = 0; round < 4; ++round) {
+        view.viewport()->grab();
+        QCoreApplication::processEvents();
+    }
+    return view.viewport()->grab().toImage();
+}
+
+QRgb ViewFixture::background(const COrvaneView& view)
+{
+    return view.viewport()->palette().color(view.viewport()->backgroundRole()).rgb();
+}
+
+bool ViewFixture::isBlank(const QImage& image, QRgb colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != colour)
+                return false;
+    return true;
+}
+
+bool ViewFixture::setUp()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_folder = std::make_unique<QTemporaryDir>();
+    if (!m_folder->isValid())
+        return false;
+    m_document = std::make_unique<COrvaneDoc>();
+    m_view = std::make_unique<COrvaneView>(m_document.get());
+    m_view->resize(kViewSize);
+    m_view->show();
+    if (!QTest::qWaitForWindowExposed(m_view.get()))
+        return false;
+    m_document->OnNewDocument();
+    m_view->OnInitialUpdate();
+    return true;
+}
+
+void ViewFixture::tearDown()
+{
+    m_view.reset();
+    m_document.reset();
+    // Leave the folder before it goes.
+    QDir::setCurrent(QDir::tempPath());
+    m_folder.reset();
+}
+
+QString ViewFixture::writeImage(const QString& name, const QByteArray& data)
+{
+    const QString path = m_folder->filePath(name);
+    if (!fixtures::writeFile(path, data))
+        return {};
+    return path;
+}
+
+void ViewFixture::showFolder(int index)
+{
+    m_document->m_strImageFolder = m_folder->path();
+    m_document->m_nImageIndex = index;
+}

@@ -1,0 +1,186 @@
+#include "platform/ModalPrompts.h"
+#include "support/ExtractionFixture.h"
+#include "support/ExtractionRun.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The extraction command when the user cancels a prompt, when the tool
+// cannot start and when it fails: what is reported, and that the browsing
+// state is kept or moved as it should be.
+class TestExtractionFailures : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_fixture.setUpCase(), "the build links pdfimages beside the test");
+    }
+    void cleanup() { m_fixture.restoreDirectory(); }
+    void cancelledPromptEndsQuietly_data();
+    void cancelledPromptEndsQuietly();
+    void toolThatCannotStart_data();
+    void toolThatCannotStart();
+    void toolFailureIsReported_data();
+    void toolFailureIsReported();
+
+private:
+    void verifyUntouched(ExtractionRun& run);
+
+    ExtractionFixture m_fixture;
+    QWidget m_owner;
+};
+
+void TestExtractionFailures::verifyUntouched(ExtractionRun& run)
+{
+    QCOMPARE(run.document().m_strImageFolder, ExtractionRun::kEarlierFolder);
+    QCOMPARE(run.document().m_nImageIndex, ExtractionRun::kEarlierIndex);
+    QCOMPARE(QDir::currentPath(), m_fixture.startDirectory());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(ExtractionFixture::folderEntries(run.folder()), QStringList());
+}
+
+void TestExtractionFailures::cancelledPromptEndsQuietly_data()
+{
+    QTest::addColumn<bool>("pdfChosen");
+    QTest::addColumn<int>("folderAnswer"); // 0 cancelled, 1 an item without a path, 2 the folder
+    QTest::addColumn<int>("typeFinish");   // -1 not asked, 0 close box, else the button id
+    QTest::addColumn<int>("foldersAsked");
+    QTest::addColumn<int>("dialogsRun");
+    QTest::newRow("open file") << false << 2 << -1 << 0 << 0;
+    QTest::newRow("folder") << true << 0 << -1 << 1 << 0;
+    QTest::newRow("folder without a path") << true << 1 << -1 << 1 << 0;
+    QTest::newRow("type, Cancel") << true << 2 << 2 << 1 << 1;
+    QTest::newRow("type, close box") << true << 2 << 0 << 1 << 1;
+}
+
+void TestExtractionFailures::cancelledPromptEndsQuietly()
+{
+    QFETCH(bool, pdfChosen);
+    QFETCH(int, folderAnswer);
+    QFETCH(int, typeFinish);
+    QFETCH(int, foldersAsked);
+    QFETCH(int, dialogsRun);
+
+    ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
+    QVERIFY(run.prepare(m_fixture.pdf().bytes()));
+    ModalPrompts::Script& script = run.script();
+    script.openFileAnswers.push_back(pdfChosen ? std::optional<QString>(run.pdfPath())
+                                               : std::nullopt);
+    const std::optional<QString> folderAnswers[] = {std::nullopt, QString(), run.folder()};
+    script.folderAnswers.push_back(folderAnswers[folderAnswer]);
+    if (typeFinish >= 0)
+        script.dialogActions.push_back(ExtractionFixture::finishType(typeFinish));
+    run.startFromEarlierState();
+
+    QVERIFY(!run.run());
+    QCOMPARE(script.openFileRequests.size(), 1);
+    QCOMPARE(script.folderTitles.size(), foldersAsked);
+    QCOMPARE(script.dialogsRun, dialogsRun);
+    QVERIFY(script.messages.isEmpty());
+    QCOMPARE(run.output(), std::string());
+    verifyUntouched(run);
+    QCOMPARE(ExtractionFixture::folderEntries(run.path()), (QStringList{"out", "sample.pdf"}));
+}
+
+void TestExtractionFailures::toolThatCannotStart_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<std::string>("line");
+    QTest::newRow("missing") << false << std::string("CreateProcess failed (2).\n");
+#ifndef Q_OS_WIN
+    QTest::newRow("not executable") << true << std::string("CreateProcess failed (13).\n");
+#endif
+}
+
+void TestExtractionFailures::toolThatCannotStart()
+{
+    QFETCH(bool, present);
+    QFETCH(std::string, line);
+
+    QTemporaryDir programDir;
+    QVERIFY(programDir.isValid());
+    if (present)
+        QVERIFY(ExtractionFixture::writeStandInTool(programDir.path(), "exit 0\n", false));
+    ExtractionRun run(&m_owner, programDir.path());
+    QVERIFY(run.prepare(m_fixture.pdf().bytes()));
+    run.answerPdfAndFolder();
+    run.answerType(1006);
+    run.startFromEarlierState();
+
+    QVERIFY(!run.run());
+    QCOMPARE(run.script().dialogsRun, 1);
+    QCOMPARE(run.output(), line);
+    QVERIFY(run.script().messages.isEmpty());
+    verifyUntouched(run);
+}
+
+void TestExtractionFailures::toolFailureIsReported_data()
+{
+    QTest::addColumn<QByteArray>("script"); // empty: the real tool
+    QTest::addColumn<QByteArray>("pdfContent");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expectedFiles");
+
+    const QByteArray pdf = m_fixture.pdf().bytes();
+    // poppler's pdfimages ends with 1 on a file it cannot read as PDF.
+    QTest::newRow("damaged PDF") << QByteArray() << QByteArray("%PDF-1.4\nnot really a PDF\n")
+                                 << QString::fromUtf8("图片提取失败：pdfimages 退出码 1。")
+                                 << QStringList();
+    QTest::newRow("truncated PDF")
+        << QByteArray() << pdf.left(700) << QString::fromUtf8("图片提取失败：pdfimages 退出码 1。")
+        << QStringList();
+    // Its page range may not start past the last page.
+    QTest::newRow("no pages") << QByteArray() << PdfFixture(0).bytes()
+                              << QString::fromUtf8("图片提取失败：pdfimages 退出码 99。")
+                              << QStringList();
+#ifndef Q_OS_WIN
+    // What a tool wrote before it failed is still converted. The stand-in
+    // tools are shell scripts.
+    QTest::newRow("exit status 3") << QByteArray("printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
+                                                 "exit 3\n")
+                                   << pdf << QString::fromUtf8("图片提取失败：pdfimages 退出码 3。")
+                                   << QStringList{"pdf-000.png"};
+    QTest::newRow("killed") << QByteArray("printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
+                                          "kill -KILL $$\n")
+                            << pdf << QString::fromUtf8("图片提取失败：pdfimages 异常终止。")
+                            << QStringList{"pdf-000.png"};
+#endif
+}
+
+void TestExtractionFailures::toolFailureIsReported()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, pdfContent);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expectedFiles);
+
+    QTemporaryDir programDir;
+    QVERIFY(programDir.isValid());
+    QString toolDirectory = ExtractionFixture::toolDirectory();
+    if (!script.isEmpty()) {
+        QVERIFY(ExtractionFixture::writeStandInTool(programDir.path(), script, true));
+        toolDirectory = programDir.path();
+    }
+    ExtractionRun run(&m_owner, toolDirectory);
+    QVERIFY(run.prepare(pdfContent));
+    run.answerPdfAndFolder();
+    run.answerType(1006);
+
+    QVERIFY(run.run());
+    const ModalPrompts::Script& prompts = run.script();
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages[0].text, text);
+    QCOMPARE(prompts.messages[0].caption, ExtractionFixture::kCaption);
+    QCOMPARE(prompts.messages[0].icon, ModalPrompts::Icon::Warning);
+    QCOMPARE(run.output(), std::string());
+    QCOMPARE(run.document().m_strImageFolder, run.folder());
+    QCOMPARE(run.document().m_nImageIndex, 1);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(ExtractionFixture::folderEntries(run.folder()), expectedFiles);
+}
+
+QTEST_MAIN(TestExtractionFailures)
+#include "test_extraction_failures.moc"

@@ -1,0 +1,165 @@
+#include "app/CMainFrame.h"
+#include "platform/StatusBar.h"
+#include "res/ResourceIds.h"
+#include "support/ShellFixture.h"
+
+#include <QAccessible>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+// The toolbar and the status bar: buttons, icons and the pane texts.
+class TestShellBars : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void statusPaneFollowsToolbarButtons_data();
+    void statusPaneFollowsToolbarButtons();
+    void statusPaneFollowsMenuItems();
+    void lockKeyPanesShowOnlyWhileOn();
+    void toolbarButtonsAndIcon();
+
+private:
+    ShellFixture m_fixture;
+};
+
+void TestShellBars::init()
+{
+    m_fixture.resetSettings();
+}
+
+void TestShellBars::statusPaneFollowsToolbarButtons_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("extract") << int(ids::ID_EXTRACT_IMAGES) << "从Pdf文件提取图片";
+    QTest::newRow("previous") << int(ids::ID_PREV_IMAGE) << "上一pdf图片";
+    QTest::newRow("next") << int(ids::ID_NEXT_IMAGE) << "下一pdf图片";
+    QTest::newRow("about") << int(ids::ID_APP_ABOUT) << "显示程序信息、版本号和版权";
+}
+
+void TestShellBars::statusPaneFollowsToolbarButtons()
+{
+    QFETCH(int, id);
+    QFETCH(QString, text);
+    auto app = ShellFixture::start();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    StatusBar* bar = frame->messageBar();
+    QCOMPARE(bar->messageText(), QStringLiteral("就绪"));
+
+    QWidget* button = frame->toolBar()->widgetForAction(frame->toolbarAction(id));
+    QVERIFY(button);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(button, &enter);
+    QCOMPARE(bar->messageText(), text);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    QCOMPARE(bar->messageText(), QStringLiteral("就绪"));
+
+    // A floating toolbar is a window of its own; its buttons still talk to
+    // the main window's status bar.
+    frame->toolBar()->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    QVERIFY(frame->toolBar()->isWindow());
+    QApplication::sendEvent(button, &enter);
+    QCOMPARE(bar->messageText(), text);
+}
+
+void TestShellBars::statusPaneFollowsMenuItems()
+{
+    auto app = ShellFixture::startActive();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    StatusBar* bar = frame->messageBar();
+    QAction* extract = frame->menuAction(ids::ID_EXTRACT_IMAGES_MENU);
+    QAction* exit = frame->menuAction(ids::ID_APP_EXIT);
+    auto* menu = qobject_cast<QMenu*>(extract->associatedObjects().value(0));
+    QVERIFY(menu);
+
+    menu->popup(frame->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(exit);
+    QCOMPARE(bar->messageText(), QStringLiteral("退出应用程序；提示保存文档"));
+    menu->setActiveAction(extract);
+    QCOMPARE(bar->messageText(), QString());
+    menu->hide();
+    QCOMPARE(bar->messageText(), QStringLiteral("就绪"));
+}
+
+void TestShellBars::lockKeyPanesShowOnlyWhileOn()
+{
+    auto app = ShellFixture::start();
+    QVERIFY(app);
+    StatusBar* bar = app->mainFrame()->messageBar();
+    LockKeyState state;
+    state.capsLock = true;
+    state.scrollLock = true;
+    bar->setLockKeys(state);
+    QCOMPARE(bar->capsPaneText(), QStringLiteral("CAP"));
+    QCOMPARE(bar->numPaneText(), QString());
+    QCOMPARE(bar->scrollPaneText(), QStringLiteral("SCRL"));
+    bar->setLockKeys(LockKeyState{false, true, false});
+    QCOMPARE(bar->capsPaneText(), QString());
+    QCOMPARE(bar->numPaneText(), QStringLiteral("NUM"));
+    QCOMPARE(bar->scrollPaneText(), QString());
+}
+
+void TestShellBars::toolbarButtonsAndIcon()
+{
+    auto app = ShellFixture::start();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    QToolBar* toolbar = frame->toolBar();
+    QVERIFY(toolbar->isMovable());
+    QVERIFY(toolbar->isFloatable());
+    QCOMPARE(toolbar->allowedAreas(), Qt::AllToolBarAreas);
+    QCOMPARE(frame->toolBarArea(toolbar), Qt::TopToolBarArea);
+    QCOMPARE(toolbar->iconSize(), QSize(29, 29));
+
+    const QImage bitmap(":/res/toolbar.bmp");
+    QCOMPARE(bitmap.size(), QSize(116, 29));
+    QVERIFY(bitmap.colorCount() > 0 && bitmap.colorCount() <= 16);
+
+    struct Expected
+    {
+        int id;
+        const char* toolTip;
+        const char* accessibleName;
+    };
+    const Expected buttons[] = {
+        {ids::ID_EXTRACT_IMAGES, "", "从Pdf文件提取图片"},
+        {ids::ID_PREV_IMAGE, "", "上一pdf图片"},
+        {ids::ID_NEXT_IMAGE, "", "下一pdf图片"},
+        {ids::ID_APP_ABOUT, "关于", "关于"},
+    };
+    QList<QAction*> order;
+    for (QAction* action : toolbar->actions()) {
+        if (!action->isSeparator())
+            order << action;
+    }
+    QCOMPARE(order.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const Expected& expected = buttons[i];
+        QAction* action = frame->toolbarAction(expected.id);
+        QCOMPARE(order[i], action);
+        auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
+        QVERIFY(button);
+        QCOMPARE(button->size(), QSize(36, 36));
+        QVERIFY(button->autoRaise());
+        QVERIFY(!action->icon().isNull());
+        QCOMPARE(button->toolTip(), QString::fromUtf8(expected.toolTip));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QString::fromUtf8(expected.accessibleName));
+    }
+
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    for (const QSize& size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)})
+        QVERIFY2(sizes.contains(size), qPrintable(QString::number(size.width())));
+}
+
+QTEST_MAIN(TestShellBars)
+#include "test_shell_bars.moc"

@@ -1,0 +1,190 @@
+#include "app/CMainFrame.h"
+#include "browsing/COrvaneDoc.h"
+#include "platform/ModalPrompts.h"
+#include "res/ResourceIds.h"
+#include "support/ShellFixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <new>
+#include <stdexcept>
+
+namespace {
+QAction* acceleratorFor(CMainFrame* frame, const QKeySequence& keys)
+{
+    for (QAction* action : frame->accelerators()) {
+        if (action->shortcuts().contains(keys))
+            return action;
+    }
+    return nullptr;
+}
+
+// A command target that fails the way a handler can.
+class ThrowingTarget : public CommandTarget
+{
+public:
+    explicit ThrowingTarget(bool outOfMemory) : m_outOfMemory(outOfMemory) {}
+    bool OnCommand(int) override
+    {
+        if (m_outOfMemory)
+            throw std::bad_alloc();
+        throw std::runtime_error("handler failed");
+    }
+
+private:
+    bool m_outOfMemory;
+};
+} // namespace
+
+// How the main window routes commands from its toolbar, menus and keys.
+class TestShellCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void commandsReachTheirHandlers_data();
+    void commandsReachTheirHandlers();
+    void unroutedAcceleratorsDoNothing_data();
+    void unroutedAcceleratorsDoNothing();
+    void exceptionFromHandlerIsReported_data();
+    void exceptionFromHandlerIsReported();
+
+private:
+    ShellFixture m_fixture;
+    std::unique_ptr<QTemporaryDir> m_files;
+};
+
+void TestShellCommands::init()
+{
+    m_fixture.resetSettings();
+    m_files = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_files->isValid());
+}
+
+void TestShellCommands::commandsReachTheirHandlers_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("source"); // toolbar, menu or the keys to press
+    QTest::newRow("extract, toolbar") << int(ids::ID_EXTRACT_IMAGES) << "toolbar";
+    QTest::newRow("extract, menu") << int(ids::ID_EXTRACT_IMAGES_MENU) << "menu";
+    QTest::newRow("next, toolbar") << int(ids::ID_NEXT_IMAGE) << "toolbar";
+    QTest::newRow("previous, toolbar") << int(ids::ID_PREV_IMAGE) << "toolbar";
+    QTest::newRow("about, toolbar") << int(ids::ID_APP_ABOUT) << "toolbar";
+    QTest::newRow("about, menu") << int(ids::ID_APP_ABOUT) << "menu";
+    QTest::newRow("new, Ctrl+N") << int(ids::ID_FILE_NEW) << "Ctrl+N";
+    QTest::newRow("open, Ctrl+O") << int(ids::ID_FILE_OPEN) << "Ctrl+O";
+    QTest::newRow("save, Ctrl+S") << int(ids::ID_FILE_SAVE) << "Ctrl+S";
+    QTest::newRow("exit, menu") << int(ids::ID_APP_EXIT) << "menu";
+}
+
+void TestShellCommands::commandsReachTheirHandlers()
+{
+    QFETCH(int, id);
+    QFETCH(QString, source);
+    ModalPrompts::Script script;
+    auto app = ShellFixture::startActive();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    COrvaneDoc* document = frame->document();
+    document->m_strImageFolder = m_files->path();
+    document->m_nImageIndex = 2;
+
+    if (source == "toolbar") {
+        QVERIFY(frame->toolbarAction(id));
+        frame->toolbarAction(id)->trigger();
+    } else if (source == "menu") {
+        QVERIFY(frame->menuAction(id));
+        frame->menuAction(id)->trigger();
+    } else {
+        ShellFixture::press(frame, QKeySequence(source));
+    }
+
+    const int expectedIndex = id == ids::ID_NEXT_IMAGE   ? 3
+                              : id == ids::ID_PREV_IMAGE ? 1
+                              : id == ids::ID_FILE_NEW   ? 0
+                                                         : 2;
+    QCOMPARE(document->m_nImageIndex, expectedIndex);
+    QCOMPARE(document->m_strImageFolder, m_files->path());
+    QCOMPARE(script.dialogsRun, id == ids::ID_APP_ABOUT ? 1 : 0);
+    QCOMPARE(script.saveFileRequests.size(), id == ids::ID_FILE_SAVE ? 1 : 0);
+    const bool extracts = id == ids::ID_EXTRACT_IMAGES || id == ids::ID_EXTRACT_IMAGES_MENU;
+    QCOMPARE(script.openFileRequests.size(), extracts || id == ids::ID_FILE_OPEN ? 1 : 0);
+    if (extracts)
+        QVERIFY(script.openFileRequests[0].filter.contains("*.pdf"));
+    if (id == ids::ID_FILE_OPEN)
+        QCOMPARE(script.openFileRequests[0].filter, QStringLiteral("All Files (*.*)"));
+    QCOMPARE(frame->windowTitle(), id == ids::ID_FILE_NEW ? QStringLiteral("Untitled - Orvane")
+                                                          : ShellFixture::startCaption());
+    QCOMPARE(frame->isVisible(), id != ids::ID_APP_EXIT);
+}
+
+void TestShellCommands::unroutedAcceleratorsDoNothing_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("id");
+    QTest::newRow("Ctrl+Z") << "Ctrl+Z" << int(ids::ID_EDIT_UNDO);
+    QTest::newRow("Alt+Backspace") << "Alt+Backspace" << int(ids::ID_EDIT_UNDO);
+    QTest::newRow("Ctrl+X") << "Ctrl+X" << int(ids::ID_EDIT_CUT);
+    QTest::newRow("Shift+Delete") << "Shift+Del" << int(ids::ID_EDIT_CUT);
+    QTest::newRow("Ctrl+C") << "Ctrl+C" << int(ids::ID_EDIT_COPY);
+    QTest::newRow("Ctrl+Insert") << "Ctrl+Ins" << int(ids::ID_EDIT_COPY);
+    QTest::newRow("Ctrl+V") << "Ctrl+V" << int(ids::ID_EDIT_PASTE);
+    QTest::newRow("Shift+Insert") << "Shift+Ins" << int(ids::ID_EDIT_PASTE);
+    QTest::newRow("F6") << "F6" << int(ids::ID_NEXT_PANE);
+    QTest::newRow("Shift+F6") << "Shift+F6" << int(ids::ID_PREV_PANE);
+}
+
+void TestShellCommands::unroutedAcceleratorsDoNothing()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, id);
+    ModalPrompts::Script script;
+    auto app = ShellFixture::startActive();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    frame->document()->m_nImageIndex = 2;
+    QAction* accelerator = acceleratorFor(frame, QKeySequence(keys));
+    QVERIFY(accelerator);
+    QSignalSpy triggered(accelerator, &QAction::triggered);
+
+    ShellFixture::press(frame, QKeySequence(keys));
+
+    QCOMPARE(triggered.size(), 1);
+    QVERIFY(!frame->routeCommand(id));
+    QCOMPARE(frame->document()->m_nImageIndex, 2);
+    QCOMPARE(frame->windowTitle(), ShellFixture::startCaption());
+    QVERIFY(frame->isVisible());
+    QCOMPARE(script.dialogsRun, 0);
+    QVERIFY(script.openFileRequests.isEmpty());
+    QVERIFY(script.saveFileRequests.isEmpty());
+    QVERIFY(script.messages.isEmpty());
+}
+
+void TestShellCommands::exceptionFromHandlerIsReported_data()
+{
+    QTest::addColumn<bool>("outOfMemory");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("out of memory") << true << "Out of memory.";
+    QTest::newRow("other failure") << false << "Command failed.";
+}
+
+void TestShellCommands::exceptionFromHandlerIsReported()
+{
+    QFETCH(bool, outOfMemory);
+    QFETCH(QString, text);
+    ModalPrompts::Script script;
+    ThrowingTarget application(outOfMemory);
+    CMainFrame frame(&application);
+    QVERIFY(frame.OnCreate());
+
+    // The About command passes the view, the document and the frame, and
+    // reaches the application, which throws.
+    QVERIFY(frame.routeCommand(ids::ID_APP_ABOUT));
+    QCOMPARE(script.messages.size(), 1);
+    QCOMPARE(script.messages[0].text, text);
+    QCOMPARE(script.messages[0].caption, ShellFixture::appName());
+}
+
+QTEST_MAIN(TestShellCommands)
+#include "test_shell_commands.moc"

@@ -1,0 +1,145 @@
+#include "app/CMainFrame.h"
+#include "browsing/COrvaneView.h"
+#include "platform/ModalPrompts.h"
+#include "platform/RecentFileList.h"
+#include "support/ImageFixtures.h"
+#include "support/ShellFixture.h"
+
+#include <QScrollBar>
+#include <QSettings>
+#include <QtTest>
+
+// The command line, the start-up window and the settings kept between runs.
+class TestShellStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void commandLine_data();
+    void commandLine();
+    void startupShowsNoScrollBars();
+    void startupFailsForUnreadableFile_data();
+    void startupFailsForUnreadableFile();
+    void settingsReadAtStartAndWrittenAtExit_data();
+    void settingsReadAtStartAndWrittenAtExit();
+
+private:
+    ShellFixture m_fixture;
+    std::unique_ptr<QTemporaryDir> m_files;
+};
+
+void TestShellStartup::init()
+{
+    m_fixture.resetSettings();
+    m_files = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_files->isValid());
+}
+
+void TestShellStartup::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("fileName");
+    using Kind = ShellCommand::Kind;
+    QTest::newRow("nothing") << QStringList{} << int(Kind::FileNew) << QString();
+    QTest::newRow("one path") << QStringList{"a b.pdf"} << int(Kind::FileOpen) << "a b.pdf";
+    QTest::newRow("help") << QStringList{"--help"} << int(Kind::Help) << QString();
+    QTest::newRow("version") << QStringList{"--version"} << int(Kind::Version) << QString();
+    QTest::newRow("two paths") << QStringList{"a", "b"} << int(Kind::Error) << QString();
+    QTest::newRow("unknown switch") << QStringList{"--dde"} << int(Kind::Error) << QString();
+}
+
+void TestShellStartup::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, kind);
+    QFETCH(QString, fileName);
+    const ShellCommand command = ShellCommand::parse(QStringList{"orvane"} + arguments);
+    QCOMPARE(int(command.kind), kind);
+    QCOMPARE(command.fileName, fileName);
+    if (command.kind == ShellCommand::Kind::Version)
+        QCOMPARE(command.text, QStringLiteral("Orvane 1.5\n"));
+    if (command.kind == ShellCommand::Kind::Help)
+        QVERIFY(command.text.contains("--version"));
+}
+
+// The start-up document's initial update comes before the window has its
+// size; the bars must still fit the client area it is shown with.
+void TestShellStartup::startupShowsNoScrollBars()
+{
+    auto app = ShellFixture::startActive();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    COrvaneView* view = frame->view();
+    QVERIFY(view->viewport()->width() > 100 && view->viewport()->height() > 100);
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    QVERIFY(!view->verticalScrollBar()->isVisible());
+}
+
+void TestShellStartup::startupFailsForUnreadableFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << "missing.pdf";
+    QTest::newRow("folder") << ".";
+}
+
+void TestShellStartup::startupFailsForUnreadableFile()
+{
+    QFETCH(QString, name);
+    ModalPrompts::Script script;
+    auto app = ShellFixture::start({m_files->filePath(name)});
+    QVERIFY(!app);
+    QCOMPARE(script.messages.size(), 1);
+    QCOMPARE(script.messages[0].text, QStringLiteral("Failed to open document."));
+    QCOMPARE(script.messages[0].caption, ShellFixture::appName());
+}
+
+void TestShellStartup::settingsReadAtStartAndWrittenAtExit_data()
+{
+    QTest::addColumn<int>("previewPages");
+    QTest::newRow("preview pages set") << 2;
+    QTest::newRow("preview pages absent") << 0;
+}
+
+void TestShellStartup::settingsReadAtStartAndWrittenAtExit()
+{
+    QFETCH(int, previewPages);
+    {
+        QSettings settings(ShellFixture::organization(), ShellFixture::appName());
+        settings.beginGroup("Recent File List");
+        for (int i = 1; i <= 4; ++i)
+            settings.setValue(QStringLiteral("File%1").arg(i),
+                              m_files->filePath(QString::number(i)));
+        settings.endGroup();
+        if (previewPages)
+            settings.setValue("Settings/PreviewPages", previewPages);
+    }
+    // The settings live under the organisation and the application name.
+    QVERIFY(
+        QFileInfo(QDir(m_fixture.settingsFolder()).filePath(ShellFixture::organization())).isDir());
+
+    const QString opened = m_files->filePath("new.pdf");
+    QVERIFY(fixtures::writeFile(opened, "x"));
+    auto app = ShellFixture::start({opened});
+    QVERIFY(app);
+    // The file named on the command line went first; the oldest fell off.
+    QCOMPARE(app->recentFiles().entries(),
+             (QStringList{opened, m_files->filePath("1"), m_files->filePath("2"),
+                          m_files->filePath("3")}));
+    app->mainFrame()->close();
+    app->ExitInstance();
+
+    QSettings settings(ShellFixture::organization(), ShellFixture::appName());
+    settings.beginGroup("Recent File List");
+    QCOMPARE(settings.childKeys().size(), 4);
+    QCOMPARE(settings.value("File1").toString(), opened);
+    QCOMPARE(settings.value("File4").toString(), m_files->filePath("3"));
+    settings.endGroup();
+    QCOMPARE(settings.contains("Settings/PreviewPages"), previewPages != 0);
+    if (previewPages)
+        QCOMPARE(settings.value("Settings/PreviewPages").toInt(), previewPages);
+}
+
+QTEST_MAIN(TestShellStartup)
+#include "test_shell_startup.moc"

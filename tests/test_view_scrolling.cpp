@@ -1,0 +1,288 @@
+#include "res/ResourceIds.h"
+#include "support/ImageFixtures.h"
+#include "support/ViewFixture.h"
+
+#include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+// What the window holds after the scroll steps' own repaints, which draw
+// only the strips they uncover; grabbing the widget would draw it whole.
+QImage onScreen(COrvaneView& view)
+{
+    QCoreApplication::processEvents();
+    const QPoint at = view.viewport()->mapTo(view.window(), QPoint(0, 0));
+    const QSize size = view.viewport()->size();
+    return view.screen()
+        ->grabWindow(view.window()->winId(), at.x(), at.y(), size.width(), size.height())
+        .toImage();
+}
+
+// A 1-bit picture whose rows all differ, as a bitmap file (a set bit is
+// black).
+bool pbmBlack(int x, int y)
+{
+    return (x + 3 * y) % 7 == 0 || y % 11 == 0;
+}
+
+QByteArray pbm(QSize size)
+{
+    QByteArray data = QStringLiteral("P4\n%1 %2\n").arg(size.width()).arg(size.height()).toLatin1();
+    const int rowBytes = (size.width() + 7) / 8;
+    for (int y = 0; y < size.height(); ++y) {
+        QByteArray row(rowBytes, 0);
+        for (int x = 0; x < size.width(); ++x)
+            if (pbmBlack(x, y))
+                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+        data += row;
+    }
+    return data;
+}
+} // namespace
+
+// The scroll bars: when they show, their ranges, and what moves them.
+class TestViewScrolling : public QObject, public ViewFixture
+{
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(setUp()); }
+    void cleanup() { tearDown(); }
+
+    void scrollBarsFollowImage_data();
+    void scrollBarsFollowImage();
+    void narrowImageAfterScrolledWideOne();
+    void wheelDoesNotScroll();
+    void newDocumentResetsIndexAndScroll();
+    void scrolledImageRowByRow_data();
+    void scrolledImageRowByRow();
+};
+
+void TestViewScrolling::scrollBarsFollowImage_data()
+{
+    QTest::addColumn<QSize>("imageSize");
+    QTest::addColumn<bool>("bars");
+
+    QTest::newRow("narrow") << QSize(60, 40) << false;
+    QTest::newRow("wide") << QSize(400, 60) << true;
+    QTest::newRow("wide and tall") << QSize(400, 300) << true;
+    QTest::newRow("tall only") << QSize(120, 300) << true;
+}
+
+void TestViewScrolling::scrollBarsFollowImage()
+{
+    QFETCH(QSize, imageSize);
+    QFETCH(bool, bars);
+
+    QVERIFY(!writeImage("pdf-1.ppm", ppm(imageSize, pattern)).isEmpty());
+    showFolder(1);
+    QImage image = shown(*m_view);
+
+    QScrollBar* horizontal = m_view->horizontalScrollBar();
+    QScrollBar* vertical = m_view->verticalScrollBar();
+    QCOMPARE(horizontal->isVisible(), bars);
+    QCOMPARE(vertical->isVisible(), bars);
+    const QSize client = m_view->viewport()->size();
+    QCOMPARE(m_view->scrollModel().clientSize(), client);
+    if (bars) {
+        // Ranges 0 ... image width and 0 ... image height, a page being
+        // the client area.
+        QCOMPARE(horizontal->maximum(), std::max(0, imageSize.width() - client.width() + 1));
+        QCOMPARE(vertical->maximum(), std::max(0, imageSize.height() - client.height() + 1));
+        QCOMPARE(horizontal->pageStep(), client.width());
+        QCOMPARE(vertical->pageStep(), client.height());
+        horizontal->setValue(horizontal->maximum());
+        vertical->setValue(vertical->maximum());
+        image = shown(*m_view);
+    } else {
+        QCOMPARE(m_view->scrollModel().totalSize(), QSize(100, 100));
+    }
+
+    const QPoint scrolled(horizontal->value(), vertical->value());
+    const QList<QPoint> probes = {{0, 0},
+                                  {client.width() - 1, 0},
+                                  {0, client.height() - 1},
+                                  {client.width() - 2, client.height() - 2},
+                                  {client.width() - 1, client.height() - 1},
+                                  {client.width() / 2, client.height() / 2}};
+    for (const QPoint& probe : probes) {
+        const QPoint at = probe + scrolled;
+        const bool inImage = at.x() < imageSize.width() && at.y() < imageSize.height();
+        QCOMPARE(image.pixel(probe), inImage ? pattern(at.x(), at.y()) : background(*m_view));
+    }
+}
+
+void TestViewScrolling::narrowImageAfterScrolledWideOne()
+{
+    const auto other = [](int x, int y) { return qRgb(255 - x, 255 - y, 0); };
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, pattern)).isEmpty());
+    QVERIFY(!writeImage("pdf-2.ppm", ppm({60, 40}, other)).isEmpty());
+    showFolder(1);
+    shown(*m_view);
+    QScrollBar* horizontal = m_view->horizontalScrollBar();
+    QScrollBar* vertical = m_view->verticalScrollBar();
+    horizontal->setValue(30);
+    vertical->setValue(20);
+    const int horizontalMax = horizontal->maximum();
+    const int verticalMax = vertical->maximum();
+    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(30, 20));
+
+    // Drawn shifted by the same amount, under the same bars.
+    QVERIFY(m_view->OnCommand(ids::ID_NEXT_IMAGE));
+    QImage image = shown(*m_view);
+    QCOMPARE(image.pixel(0, 0), other(30, 20));
+    QCOMPARE(image.pixel(29, 19), other(59, 39));
+    QCOMPARE(image.pixel(30, 0), background(*m_view));
+    QVERIFY(horizontal->isVisible());
+    QVERIFY(vertical->isVisible());
+    QCOMPARE(horizontal->maximum(), horizontalMax);
+    QCOMPARE(vertical->maximum(), verticalMax);
+    QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(30, 20));
+
+    // A resize leaves the bars as they are.
+    m_view->resize(kViewSize + QSize(60, 40));
+    image = shown(*m_view);
+    QVERIFY(horizontal->isVisible());
+    QCOMPARE(horizontal->maximum(), horizontalMax);
+    QCOMPARE(vertical->maximum(), verticalMax);
+    QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(30, 20));
+    QCOMPARE(image.pixel(0, 0), other(30, 20));
+
+    // An initial update (New or Open) brings the view back to its origin.
+    m_view->OnInitialUpdate();
+    image = shown(*m_view);
+    QVERIFY(!horizontal->isVisible());
+    QVERIFY(!vertical->isVisible());
+    QCOMPARE(image.pixel(0, 0), other(0, 0));
+    QCOMPARE(m_document->m_nImageIndex, 2);
+}
+
+void TestViewScrolling::wheelDoesNotScroll()
+{
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, pattern)).isEmpty());
+    showFolder(1);
+    shown(*m_view);
+    QScrollBar* horizontal = m_view->horizontalScrollBar();
+    QScrollBar* vertical = m_view->verticalScrollBar();
+    horizontal->setValue(10);
+    vertical->setValue(10);
+
+    for (QWidget* target :
+         {m_view->viewport(), static_cast<QWidget*>(horizontal), static_cast<QWidget*>(vertical)}) {
+        for (const QPoint delta : {QPoint(0, -120), QPoint(-120, 0), QPoint(0, 120)}) {
+            const QPointF at(target->width() / 2.0, target->height() / 2.0);
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+        }
+    }
+    QTest::keyClick(m_view->viewport(), Qt::Key_PageDown);
+    QTest::keyClick(m_view->viewport(), Qt::Key_Right);
+    QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(10, 10));
+    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(10, 10));
+
+    // The bars themselves scroll.
+    horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const QPoint moved(10 + horizontal->singleStep(),
+                       std::min(10 + vertical->pageStep(), vertical->maximum()));
+    QCOMPARE(QPoint(horizontal->value(), vertical->value()), moved);
+    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(moved.x(), moved.y()));
+}
+
+void TestViewScrolling::newDocumentResetsIndexAndScroll()
+{
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, pattern)).isEmpty());
+    QVERIFY(!writeImage("pdf-2.ppm", ppm({400, 300}, pattern)).isEmpty());
+    showFolder(2);
+    shown(*m_view);
+    m_view->horizontalScrollBar()->setValue(50);
+    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(50, 0));
+
+    QVERIFY(m_document->OnNewDocument());
+    m_view->OnInitialUpdate();
+    QCOMPARE(m_document->m_nImageIndex, 0);
+    QCOMPARE(m_document->m_strImageFolder, m_folder->path());
+    QVERIFY(isBlank(shown(*m_view), background(*m_view)));
+    QVERIFY(!m_view->horizontalScrollBar()->isVisible());
+    QCOMPARE(m_view->scrollModel().position(), QPoint(0, 0));
+
+    QVERIFY(m_view->OnCommand(ids::ID_PREV_IMAGE));
+    QCOMPARE(m_document->m_nImageIndex, 0);
+    QVERIFY(m_view->OnCommand(ids::ID_NEXT_IMAGE));
+    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(0, 0));
+}
+
+void TestViewScrolling::scrolledImageRowByRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<std::function<QRgb(int, int)>>("colour");
+
+    const QSize size(403, 301);
+    QTest::newRow("24-bit") << "pdf-1.ppm" << ppm(size, pattern)
+                            << std::function<QRgb(int, int)>(pattern);
+    QTest::newRow("1-bit") << "pdf-1.pbm" << pbm(size)
+                           << std::function<QRgb(int, int)>([](int x, int y) {
+                                  return pbmBlack(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+                              });
+}
+
+// Every pixel of the client area, after whole repaints and after scroll
+// steps that repaint only the uncovered strip.
+void TestViewScrolling::scrolledImageRowByRow()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+    QFETCH(std::function<QRgb(int, int)>, colour);
+
+    QVERIFY(!writeImage(name, data).isEmpty());
+    showFolder(1);
+    shown(*m_view);
+    QScrollBar* horizontal = m_view->horizontalScrollBar();
+    QScrollBar* vertical = m_view->verticalScrollBar();
+    QVERIFY(vertical->isVisible());
+    const QRgb blank = background(*m_view);
+    const QSize imageSize(403, 301);
+
+    const auto check = [&](const QImage& image, const char* step) {
+        const QPoint scrolled(horizontal->value(), vertical->value());
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPoint at = QPoint(x, y) + scrolled;
+                const bool inImage = at.x() < imageSize.width() && at.y() < imageSize.height();
+                const QRgb expected = inImage ? colour(at.x(), at.y()) : blank;
+                if (image.pixel(x, y) != expected)
+                    return QStringLiteral("%1 at (%2, %3), scrolled to (%4, %5)")
+                        .arg(QLatin1String(step))
+                        .arg(x)
+                        .arg(y)
+                        .arg(scrolled.x())
+                        .arg(scrolled.y());
+            }
+        }
+        return QString();
+    };
+
+    QCOMPARE(check(shown(*m_view), "whole"), QString());
+    QCOMPARE(check(onScreen(*m_view), "on screen"), QString());
+    const QList<QAbstractSlider::SliderAction> steps = {
+        QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderSingleStepAdd,
+        QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderSingleStepSub,
+        QAbstractSlider::SliderToMaximum};
+    for (QAbstractSlider::SliderAction step : steps) {
+        vertical->triggerAction(step);
+        QCOMPARE(check(onScreen(*m_view), "vertical step"), QString());
+        horizontal->triggerAction(step);
+        QCOMPARE(check(onScreen(*m_view), "horizontal step"), QString());
+    }
+    QCOMPARE(QPoint(horizontal->value(), vertical->value()),
+             QPoint(horizontal->maximum(), vertical->maximum()));
+    QCOMPARE(check(shown(*m_view), "whole at the end"), QString());
+}
+
+QTEST_MAIN(TestViewScrolling)
+#include "test_view_scrolling.moc"
