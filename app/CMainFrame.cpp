@@ -100,15 +100,15 @@ bool CMainFrame::buildToolbar()
         }
         // No text: a tool button would otherwise show it as its tooltip, and
         // a command whose string has no tooltip part gets none.
+        const QString tooltip = StringTable::tooltipText(button.command);
         QAction* action = commandAction(button.command);
         action->setIcon(QIcon(images.copy(button.image * side, 0, side, side)));
-        action->setToolTip(StringTable::tooltipText(button.command));
+        action->setToolTip(tooltip);
         m_wndToolBar->addAction(action);
         m_toolbarActions.insert(button.command, action);
 
         QWidget* widget = m_wndToolBar->widgetForAction(action);
         widget->setFixedSize(kButtonSize);
-        const QString tooltip = StringTable::tooltipText(button.command);
         widget->setAccessibleName(tooltip.isEmpty() ? StringTable::statusText(button.command)
                                                     : tooltip);
         widget->setAccessibleDescription(StringTable::statusText(button.command));
@@ -124,10 +124,10 @@ void CMainFrame::buildStatusBar()
          StringTable::load(ids::ID_INDICATOR_NUM), StringTable::load(ids::ID_INDICATOR_SCRL)},
         this);
     setStatusBar(m_wndStatusBar);
-    refreshLockKeys();
     // Lock keys can change while another window has the keyboard, so the
     // panes are polled rather than updated from this window's key events.
-    if (LockKeys::read()) {
+    if (const std::optional<LockKeyState> state = LockKeys::read()) {
+        m_wndStatusBar->setLockKeys(*state);
         m_lockKeyTimer = new QTimer(this);
         connect(m_lockKeyTimer, &QTimer::timeout, this, &CMainFrame::refreshLockKeys);
         m_lockKeyTimer->start(250);

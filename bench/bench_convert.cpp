@@ -92,11 +92,11 @@ int runChild(const QString& mode, const QString& typeName, const QString& source
     if (!CurrentDirectory::set(work))
         return 1;
     const OutputTypeInfo& type = typeNamed(typeName);
-    // The first natural-order comparison loads the collator, a cost paid
-    // once per process (the view's listing pays it too); it is measured
-    // apart from the pass, and both modes pay it before their baseline.
+    // The first listing loads the natural-order collator, a cost paid once
+    // per process (the view's listing pays it too); it is measured apart
+    // from the pass, and both modes pay it before their baseline.
     const long start = peakResidentKiB();
-    FileFinder::naturalLess(QStringLiteral("pdf-1.ppm"), QStringLiteral("pdf-2.ppm"));
+    FileFinder::find(work, QStringLiteral("pdf-*.p*"));
     const long baseline = peakResidentKiB();
 
     QElapsedTimer timer;

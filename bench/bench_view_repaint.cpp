@@ -113,7 +113,8 @@ struct Fixture
         if (extension == QLatin1String("ppm"))
             return QFile::rename(ppmPath, target);
         const FreeImageBitmap bitmap = FreeImageBitmap::load(FIF_PPM, ppmPath);
-        const bool saved = bitmap.save(FreeImageBitmap::formatFromFileName(target), target);
+        const bool saved =
+            bitmap.saveReplacing(FreeImageBitmap::formatFromFileName(target), target);
         QFile::remove(ppmPath);
         return saved;
     }

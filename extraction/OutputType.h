@@ -35,5 +35,4 @@ public:
     // outside 1 to 8.
     static const OutputTypeInfo* info(OutputType type);
     static const OutputTypeInfo* infoForCode(int code);
-    static bool isValidCode(int code) { return infoForCode(code) != nullptr; }
 };

@@ -53,14 +53,3 @@ ChildProcess::Outcome ChildProcess::waitForEnd()
     }
     return outcome;
 }
-
-ChildProcess::Outcome ChildProcess::runAndWait(const QString& program, const QStringList& arguments)
-{
-    ChildProcess process;
-    if (!process.start(program, arguments)) {
-        Outcome outcome;
-        outcome.startError = process.startError();
-        return outcome;
-    }
-    return process.waitForEnd();
-}

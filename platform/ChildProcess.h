@@ -28,8 +28,6 @@ public:
     // Waits for the started program to end, without a time limit.
     Outcome waitForEnd();
 
-    static Outcome runAndWait(const QString& program, const QStringList& arguments);
-
 private:
     QProcess m_process;
     int m_startError = 0;

@@ -8,7 +8,6 @@
 bool Document::OnNewDocument()
 {
     m_pathName.clear();
-    m_modified = false;
     return true;
 }
 
@@ -24,12 +23,4 @@ void Document::setPathName(const QString& pathName)
 {
     m_pathName = pathName;
     setTitle(QFileInfo(pathName).fileName());
-}
-
-void Document::setTitle(const QString& title)
-{
-    if (m_title == title)
-        return;
-    m_title = title;
-    emit titleChanged(m_title);
 }

@@ -8,8 +8,9 @@
 class QIODevice;
 class SingleDocManager;
 
-// The document of a single-document program: its file, its title and its
-// modified flag. Subclasses keep their own state and say what their files hold.
+// The document of a single-document program: its file and its title.
+// Subclasses keep their own state and say what their files hold. Nothing
+// ever marks a document changed, so closing never asks to save it.
 class Document : public QObject, public CommandTarget
 {
     Q_OBJECT
@@ -29,16 +30,10 @@ public:
     QString pathName() const { return m_pathName; }
     void setPathName(const QString& pathName);
     QString title() const { return m_title; }
-    void setTitle(const QString& title);
-    bool isModified() const { return m_modified; }
-    void setModified(bool modified) { m_modified = modified; }
-
-signals:
-    void titleChanged(const QString& title);
+    void setTitle(const QString& title) { m_title = title; }
 
 private:
     QString m_pathName;
     QString m_title;
-    bool m_modified = false;
     SingleDocManager* m_docManager = nullptr;
 };

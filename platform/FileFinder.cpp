@@ -40,11 +40,6 @@ bool lessByOrder(int collated, const QString& a, const QString& b)
 }
 } // namespace
 
-bool FileFinder::naturalLess(const QString& a, const QString& b)
-{
-    return lessByOrder(naturalCollator().compare(a, b), a, b);
-}
-
 QString FileFinder::titleOf(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

@@ -20,6 +20,5 @@ class FileFinder
 public:
     static QList<FoundFile> find(const QString& folder, const QString& pattern);
     static bool matches(const QString& name, const QString& pattern);
-    static bool naturalLess(const QString& a, const QString& b);
     static QString titleOf(const QString& name);
 };

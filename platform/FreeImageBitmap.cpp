@@ -61,7 +61,6 @@ bool isNetpbm(FREE_IMAGE_FORMAT format)
     return format == FIF_PBM || format == FIF_PBMRAW || format == FIF_PGM || format == FIF_PGMRAW ||
            format == FIF_PPM || format == FIF_PPMRAW;
 }
-
 } // namespace
 
 bool FreeImageBitmap::canSave(FREE_IMAGE_FORMAT format) const
@@ -85,19 +84,6 @@ bool FreeImageBitmap::canSave(FREE_IMAGE_FORMAT format) const
     return FreeImage_FIFSupportsExportBPP(format, int(bpp));
 }
 
-bool FreeImageBitmap::save(FREE_IMAGE_FORMAT format, const QString& path, int flags) const
-{
-    if (!canSave(format))
-        return false;
-#ifdef _WIN32
-    return FreeImage_SaveU(format, m_bitmap, reinterpret_cast<const wchar_t*>(path.utf16()),
-                           flags) != FALSE;
-#else
-    return FreeImage_Save(format, m_bitmap, NativePath::toLocal8Bit(path).constData(), flags) !=
-           FALSE;
-#endif
-}
-
 namespace {
 // QTemporaryFile creates its file readable by the owner only; the result
 // should get the mode any newly written file gets.
@@ -111,9 +97,7 @@ void giveNewFileMode(const QString& path)
     Q_UNUSED(path);
 #endif
 }
-} // namespace
 
-namespace {
 // FreeImage_Save ignores what the C library reports about the writes (a
 // full disk, a file size limit) and can return TRUE for a cut-off file, so
 // saves go through these and keep their own account of failed writes.

@@ -23,10 +23,6 @@ public:
     // Whether FreeImage's writer for the format takes this bitmap's type and
     // depth, by FreeImage's own table, and writes it correctly.
     bool canSave(FREE_IMAGE_FORMAT format) const;
-    // FreeImage_Save, refusing what canSave refuses. Beyond that, the file is
-    // opened (and emptied) before the format decides whether it takes the
-    // bitmap.
-    bool save(FREE_IMAGE_FORMAT format, const QString& path, int flags = 0) const;
     // Saves into a temporary file beside `path` and moves it over `path`
     // only when the save and every write of it succeeded, so a refused or
     // failed save leaves no empty or partial file and never touches an

@@ -11,13 +11,10 @@
 
 #if defined(ORVANE_HAVE_X11)
 namespace {
-bool indicatorOn(Display* display, const char* name)
+bool indicatorOn(Display* display, Atom name)
 {
-    const Atom atom = XInternAtom(display, name, True);
-    if (atom == 0)
-        return false;
     Bool on = False;
-    if (!XkbGetNamedIndicator(display, atom, nullptr, &on, nullptr, nullptr))
+    if (name == None || !XkbGetNamedIndicator(display, name, nullptr, &on, nullptr, nullptr))
         return false;
     return on;
 }
@@ -37,10 +34,15 @@ std::optional<LockKeyState> LockKeys::read()
     Display* display = x11 ? x11->display() : nullptr;
     if (!display)
         return std::nullopt;
+    // The panes are polled, so the names are looked up on the server once
+    // rather than at every reading.
+    static const Atom caps = XInternAtom(display, "Caps Lock", True);
+    static const Atom num = XInternAtom(display, "Num Lock", True);
+    static const Atom scroll = XInternAtom(display, "Scroll Lock", True);
     LockKeyState state;
-    state.capsLock = indicatorOn(display, "Caps Lock");
-    state.numLock = indicatorOn(display, "Num Lock");
-    state.scrollLock = indicatorOn(display, "Scroll Lock");
+    state.capsLock = indicatorOn(display, caps);
+    state.numLock = indicatorOn(display, num);
+    state.scrollLock = indicatorOn(display, scroll);
     return state;
 #else
     return std::nullopt;

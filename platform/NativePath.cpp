@@ -12,15 +12,6 @@ std::filesystem::path NativePath::toFilesystem(const QString& path)
 #endif
 }
 
-QString NativePath::fromFilesystem(const std::filesystem::path& path)
-{
-#ifdef _WIN32
-    return QString::fromStdWString(path.native());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-#endif
-}
-
 QByteArray NativePath::toLocal8Bit(const QString& path)
 {
     return QFile::encodeName(path);

@@ -10,7 +10,6 @@ class NativePath
 {
 public:
     static std::filesystem::path toFilesystem(const QString& path);
-    static QString fromFilesystem(const std::filesystem::path& path);
     // The bytes of the name as the file system stores them (Linux), for
     // FreeImage's narrow-character calls.
     static QByteArray toLocal8Bit(const QString& path);

@@ -28,7 +28,6 @@ bool SingleDocManager::OnFileNew()
                               ModalPrompts::Icon::Warning);
         return false;
     }
-    m_document.setModified(false);
     m_document.setTitle(m_texts.untitled);
     setUpDocument();
     return true;
@@ -53,7 +52,6 @@ bool SingleDocManager::OpenDocumentFile(const QString& path)
         return false;
     }
     m_document.Serialize(file, false);
-    m_document.setModified(false);
     m_document.setPathName(info.absoluteFilePath());
     m_recentFiles.add(info.absoluteFilePath());
     setUpDocument();
@@ -83,7 +81,6 @@ bool SingleDocManager::saveAs()
     }
     m_document.Serialize(file, true);
     file.close();
-    m_document.setModified(false);
     m_document.setPathName(absolutePath);
     m_recentFiles.add(absolutePath);
     m_frame.setWindowTitle(frameCaption());

@@ -59,11 +59,6 @@ QString StringTable::load(int id)
     return entry ? QString::fromUtf8(entry->text) : QString();
 }
 
-bool StringTable::contains(int id)
-{
-    return find(id) != nullptr;
-}
-
 QString StringTable::statusText(int id)
 {
     return load(id).section(QLatin1Char('\n'), 0, 0);

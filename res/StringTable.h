@@ -8,7 +8,6 @@ class StringTable
 public:
     // The text of the id, or an empty string when the table has none.
     static QString load(int id);
-    static bool contains(int id);
     // The part before the first line feed (status bar) and the part after
     // it (tooltip); the tooltip is empty when the text has no line feed.
     static QString statusText(int id);

@@ -54,14 +54,12 @@ void TestViewDrawing::imageColours_data()
                                        << rgbaPng({qRgba(200, 30, 40, 0), qRgba(10, 220, 50, 128),
                                                    qRgba(60, 70, 230, 255), qRgba(1, 2, 3, 7)})
                                        << colours;
-    QTest::newRow("16-bit grey") << "pdf-0.pgm"
-                                 << netpbm16("P5", 1, {0x0000, 0x5500, 0xaa80, 0xffff})
+    QTest::newRow("16-bit grey") << "pdf-0.pgm" << netpbm16(1, {0x0000, 0x5500, 0xaa80, 0xffff})
                                  << QList<QRgb>{black, qRgb(0x55, 0x55, 0x55),
                                                 qRgb(0xaa, 0xaa, 0xaa), white};
     QTest::newRow("48-bit colour") << "pdf-0.ppm"
-                                   << netpbm16("P6", 3,
-                                               {0xc800, 0x1e00, 0x2800, 0x0a00, 0xdc00, 0x3200,
-                                                0x3c00, 0x4600, 0xe600, 0x0100, 0x0200, 0x03ff})
+                                   << netpbm16(3, {0xc800, 0x1e00, 0x2800, 0x0a00, 0xdc00, 0x3200,
+                                                   0x3c00, 0x4600, 0xe600, 0x0100, 0x0200, 0x03ff})
                                    << colours;
     QTest::newRow("64-bit colour with alpha") << "pdf-0.png"
                                               << rgba16Png({{0xc800, 0x1e00, 0x2800, 0},

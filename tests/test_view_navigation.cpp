@@ -3,6 +3,7 @@
 #include "platform/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ImageFixtures.h"
+#include "support/PdfFixture.h"
 #include "support/ViewFixture.h"
 
 #include <QDir>
@@ -77,7 +78,10 @@ void TestViewNavigation::firstImageShownAfterExtraction()
     second.fill(blue);
     QTemporaryDir pdfFolder;
     const QString pdfPath = pdfFolder.filePath(QStringLiteral("two.pdf"));
-    QVERIFY(writeFile(pdfPath, pdfWithImages({first, second})));
+    PdfFixture pdf(1);
+    pdf.addImage(1, first, PdfFixture::ColorSpace::Rgb8);
+    pdf.addImage(1, second, PdfFixture::ColorSpace::Rgb8);
+    QVERIFY(pdf.writeTo(pdfPath));
 
     ModalPrompts::Script script;
     script.openFileAnswers.push_back(pdfPath);

@@ -22,25 +22,10 @@ QImage onScreen(COrvaneView& view)
         .toImage();
 }
 
-// A 1-bit picture whose rows all differ, as a bitmap file (a set bit is
-// black).
+// The black pixels of a 1-bit picture whose rows all differ.
 bool pbmBlack(int x, int y)
 {
     return (x + 3 * y) % 7 == 0 || y % 11 == 0;
-}
-
-QByteArray pbm(QSize size)
-{
-    QByteArray data = QStringLiteral("P4\n%1 %2\n").arg(size.width()).arg(size.height()).toLatin1();
-    const int rowBytes = (size.width() + 7) / 8;
-    for (int y = 0; y < size.height(); ++y) {
-        QByteArray row(rowBytes, 0);
-        for (int x = 0; x < size.width(); ++x)
-            if (pbmBlack(x, y))
-                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
-        data += row;
-    }
-    return data;
 }
 } // namespace
 
@@ -225,7 +210,7 @@ void TestViewScrolling::scrolledImageRowByRow_data()
     const QSize size(403, 301);
     QTest::newRow("24-bit") << "pdf-1.ppm" << ppm(size, pattern)
                             << std::function<QRgb(int, int)>(pattern);
-    QTest::newRow("1-bit") << "pdf-1.pbm" << pbm(size)
+    QTest::newRow("1-bit") << "pdf-1.pbm" << pbm(size, pbmBlack)
                            << std::function<QRgb(int, int)>([](int x, int y) {
                                   return pbmBlack(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
                               });

@@ -1,6 +1,7 @@
 #include "support/ImageFixtures.h"
 
 #include "platform/FreeImageBitmap.h"
+#include "support/NetpbmFixture.h"
 
 #include <QFile>
 
@@ -13,15 +14,27 @@ QRgb pattern(int x, int y)
 
 QByteArray ppm(QSize size, const std::function<QRgb(int, int)>& colour)
 {
-    QByteArray data =
-        QStringLiteral("P6\n%1 %2\n255\n").arg(size.width()).arg(size.height()).toLatin1();
+    NetpbmFixture::Image image{size.width(), size.height(), 3, 255, {}};
+    image.samples.reserve(size_t(size.width()) * size_t(size.height()) * 3);
     for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x) {
             const QRgb c = colour(x, y);
-            data.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+            image.samples.insert(image.samples.end(),
+                                 {uint16_t(qRed(c)), uint16_t(qGreen(c)), uint16_t(qBlue(c))});
         }
     }
-    return data;
+    return NetpbmFixture::encode(image, false);
+}
+
+QByteArray pbm(QSize size, const std::function<bool(int, int)>& black)
+{
+    NetpbmFixture::Image image{size.width(), size.height(), 1, 1, {}};
+    image.samples.reserve(size_t(size.width()) * size_t(size.height()));
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.samples.push_back(black(x, y) ? 1 : 0);
+    }
+    return NetpbmFixture::encode(image, false);
 }
 
 QByteArray solidPpm(QSize size, QRgb colour)
@@ -39,56 +52,6 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QByteArray pdfWithImages(const QList<QImage>& images)
-{
-    QList<QByteArray> objects;
-    QByteArray kids;
-    QByteArray xobjects;
-    QByteArray content;
-    const int firstImage = 4;
-    for (int i = 0; i < images.size(); ++i) {
-        xobjects += QStringLiteral("/Im%1 %2 0 R ").arg(i).arg(firstImage + i).toLatin1();
-        content += QStringLiteral("q 50 0 0 50 %1 0 cm /Im%2 Do Q\n").arg(i * 60).arg(i).toLatin1();
-    }
-    objects << "<< /Type /Catalog /Pages 2 0 R >>"
-            << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"
-            << QStringLiteral("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 100] "
-                              "/Resources << /XObject << %1>> >> /Contents %2 0 R >>")
-                   .arg(QString::fromLatin1(xobjects))
-                   .arg(firstImage + images.size())
-                   .toLatin1();
-    for (const QImage& image : images) {
-        const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-        QByteArray samples;
-        for (int y = 0; y < rgb.height(); ++y)
-            samples.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
-        objects << QStringLiteral("<< /Type /XObject /Subtype /Image /Width %1 /Height %2 "
-                                  "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Length %3 >>\n"
-                                  "stream\n")
-                           .arg(rgb.width())
-                           .arg(rgb.height())
-                           .arg(samples.size())
-                           .toLatin1() +
-                       samples + "\nendstream";
-    }
-    objects << QStringLiteral("<< /Length %1 >>\nstream\n").arg(content.size()).toLatin1() +
-                   content + "endstream";
-
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
 }
 
 namespace {
@@ -175,13 +138,10 @@ QByteArray rgba16Png(const QList<QList<quint16>>& pixels)
     return savedWithFreeImage(dib, FIF_PNG);
 }
 
-QByteArray netpbm16(const char* magic, int channels, const QList<quint16>& samples)
+QByteArray netpbm16(int channels, const QList<quint16>& samples)
 {
-    QByteArray data = QByteArray(magic) + "\n2 2\n65535\n";
     Q_ASSERT(samples.size() == 4 * channels);
-    for (quint16 sample : samples)
-        data.append(char(sample >> 8)).append(char(sample & 0xff));
-    return data;
+    return NetpbmFixture::encode({2, 2, channels, 65535, {samples.begin(), samples.end()}}, false);
 }
 
 // Little-endian float maps (negative scale). FreeImage takes the first row

@@ -16,13 +16,12 @@ namespace fixtures {
 QRgb pattern(int x, int y);
 
 QByteArray ppm(QSize size, const std::function<QRgb(int, int)>& colour);
+// A raw bitmap ("P4"); a set pixel is black.
+QByteArray pbm(QSize size, const std::function<bool(int, int)>& black);
 QByteArray solidPpm(QSize size, QRgb colour);
 bool writeFile(const QString& path, const QByteArray& data);
 // The file's bytes, or "<unreadable>" when it cannot be read.
 QByteArray readFile(const QString& path);
-
-// A one-page PDF showing each image as an uncompressed RGB image XObject.
-QByteArray pdfWithImages(const QList<QImage>& images);
 
 // The 2 x 2 images below take their pixels top-left, top-right,
 // bottom-left, bottom-right.
@@ -30,8 +29,9 @@ QByteArray paletteBmp(unsigned bpp, const QList<QRgb>& palette, const QList<int>
 QByteArray rgb565Bmp(const QList<quint16>& pixels);
 QByteArray rgbaPng(const QList<QRgb>& pixels);
 QByteArray rgba16Png(const QList<QList<quint16>>& pixels);
-// 16-bit Netpbm ("P5" grey or "P6" colour), samples in pixel order.
-QByteArray netpbm16(const char* magic, int channels, const QList<quint16>& samples);
+// 2 x 2 16-bit Netpbm (one channel: "P5" grey; three: "P6" colour),
+// samples in pixel order.
+QByteArray netpbm16(int channels, const QList<quint16>& samples);
 // Float map ("Pf" grey or "PF" colour), samples in pixel order.
 QByteArray pfm(const char* magic, int channels, const QList<float>& samples);
 
