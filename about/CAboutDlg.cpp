@@ -11,7 +11,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     const DialogBuilder::Controls controls =
         DialogBuilder::build(*this, DialogTemplates::aboutBox());
-    connect(qobject_cast<QPushButton*>(controls.byId.value(ids::IDOK)), &QPushButton::clicked, this,
+    connect(qobject_cast<QPushButton*>(controls.value(ids::IDOK)), &QPushButton::clicked, this,
             &QDialog::accept);
 }
 

@@ -1,13 +1,15 @@
 #include "app/CMainFrame.h"
 
+#include "app/COrvaneApp.h"
+#include "app/CommandTable.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
 #include "platform/LockKeys.h"
 #include "platform/ModalPrompts.h"
 #include "platform/StatusBar.h"
-#include "res/CommandTable.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
+#include "res/UiText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,9 +28,34 @@ namespace {
 // The toolbar bitmap's button face; it shows the toolbar's own background.
 const QColor kButtonFace(192, 192, 192);
 const QSize kButtonSize(36, 36);
+constexpr int kLockKeyPollMs = 250;
+
+// Calls a handler member on the object of its class; false when there is no
+// handler or no such object.
+struct HandlerCall
+{
+    COrvaneView* view;
+    COrvaneDoc* document;
+    CMainFrame* frame;
+    COrvaneApp* application;
+
+    bool operator()(std::monostate) const { return false; }
+    bool operator()(void (COrvaneView::*member)()) const { return call(view, member); }
+    bool operator()(void (COrvaneDoc::*member)()) const { return call(document, member); }
+    bool operator()(void (CMainFrame::*member)()) const { return call(frame, member); }
+    bool operator()(void (COrvaneApp::*member)()) const { return call(application, member); }
+
+    template <typename Object> static bool call(Object* object, void (Object::*member)())
+    {
+        if (!object)
+            return false;
+        (object->*member)();
+        return true;
+    }
+};
 } // namespace
 
-CMainFrame::CMainFrame(CommandTarget* application, QWidget* parent)
+CMainFrame::CMainFrame(COrvaneApp* application, QWidget* parent)
     : QMainWindow(parent), m_application(application), m_document(new COrvaneDoc(this)),
       m_view(new COrvaneView(m_document, this))
 {
@@ -41,125 +68,111 @@ CMainFrame::CMainFrame(CommandTarget* application, QWidget* parent)
 
 bool CMainFrame::OnCreate()
 {
+    buildActions();
     buildMenus();
     if (!buildToolbar())
         return false;
     buildStatusBar();
-    buildAccelerators();
     return true;
 }
 
-QAction* CMainFrame::commandAction(int id)
+void CMainFrame::buildActions()
 {
-    auto* action = new QAction(this);
-    action->setStatusTip(StringTable::statusText(id));
-    connect(action, &QAction::triggered, this, [this, id] { routeCommand(id); });
-    return action;
+    for (const CommandTable::Command& command : CommandTable::commands()) {
+        auto* action = new QAction(this);
+        const int id = command.id;
+        if (command.menuText)
+            action->setText(QString::fromUtf8(command.menuText));
+        action->setStatusTip(command.statusText());
+        action->setToolTip(command.toolTip());
+        action->setShortcuts(command.shortcuts());
+        connect(action, &QAction::triggered, this, [this, id] { routeCommand(id); });
+        // On the window itself, so that its keys work whether or not it is
+        // in a menu or on the toolbar.
+        addAction(action);
+        m_actions.insert(id, action);
+    }
 }
 
 void CMainFrame::buildMenus()
 {
-    for (const CommandTable::Menu& menu : CommandTable::menus()) {
-        QMenu* popup = menuBar()->addMenu(QString::fromUtf8(menu.title));
-        connect(popup, &QMenu::aboutToHide, this, [this] { m_wndStatusBar->showIdle(); });
-        for (const CommandTable::MenuItem& item : menu.items) {
-            if (item.command == 0) {
-                popup->addSeparator();
+    for (const CommandTable::MenuTitle& title : CommandTable::menus()) {
+        QMenu* popup = menuBar()->addMenu(QString::fromUtf8(title.title));
+        connect(popup, &QMenu::aboutToHide, this, [this] { m_statusBar->showIdle(); });
+        for (const CommandTable::Command& command : CommandTable::commands()) {
+            if (command.menu != title.menu)
                 continue;
-            }
-            QAction* action = commandAction(item.command);
-            action->setText(QString::fromUtf8(item.text));
-            popup->addAction(action);
-            m_menuActions.insert(item.command, action);
+            if (command.separatorBefore)
+                popup->addSeparator();
+            popup->addAction(action(command.id));
         }
     }
 }
 
 bool CMainFrame::buildToolbar()
 {
-    QPixmap images(QString::fromUtf8(CommandTable::toolbarBitmap()));
+    QPixmap images(QString::fromUtf8(uitext::kToolbarBitmap));
     if (images.isNull())
         return false;
     images.setMask(images.createMaskFromColor(kButtonFace));
-    const int side = CommandTable::toolbarImageSize;
+    const int side = uitext::kToolbarImageSize;
 
-    m_wndToolBar = new QToolBar(this);
-    m_wndToolBar->setObjectName(QStringLiteral("toolbar"));
-    m_wndToolBar->setIconSize(QSize(side, side));
-    m_wndToolBar->setMovable(true);
-    m_wndToolBar->setFloatable(true);
-    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    m_wndToolBar->installEventFilter(this);
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("toolbar"));
+    m_toolBar->setIconSize(QSize(side, side));
+    m_toolBar->setMovable(true);
+    m_toolBar->setFloatable(true);
+    m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_toolBar->installEventFilter(this);
     // The main window would offer a menu to hide the toolbar, which nothing
     // could bring back.
-    m_wndToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    for (const CommandTable::ToolbarButton& button : CommandTable::toolbar()) {
-        if (button.command == 0) {
-            m_wndToolBar->addSeparator();
+    m_toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    for (const CommandTable::Command& command : CommandTable::commands()) {
+        if (command.toolbarImage == CommandTable::Command::kNoImage)
             continue;
-        }
-        // No text: a tool button would otherwise show it as its tooltip, and
-        // a command whose string has no tooltip part gets none.
-        const QString tooltip = StringTable::tooltipText(button.command);
-        QAction* action = commandAction(button.command);
-        action->setIcon(QIcon(images.copy(button.image * side, 0, side, side)));
-        action->setToolTip(tooltip);
-        m_wndToolBar->addAction(action);
-        m_toolbarActions.insert(button.command, action);
+        if (!m_toolBar->actions().isEmpty())
+            m_toolBar->addSeparator();
+        QAction* commandAction = action(command.id);
+        commandAction->setIcon(QIcon(images.copy(command.toolbarImage * side, 0, side, side)));
+        m_toolBar->addAction(commandAction);
 
-        QWidget* widget = m_wndToolBar->widgetForAction(action);
-        widget->setFixedSize(kButtonSize);
-        widget->setAccessibleName(tooltip.isEmpty() ? StringTable::statusText(button.command)
-                                                    : tooltip);
-        widget->setAccessibleDescription(StringTable::statusText(button.command));
+        QWidget* button = m_toolBar->widgetForAction(commandAction);
+        button->setFixedSize(kButtonSize);
+        button->setAccessibleName(command.toolTip().isEmpty() ? command.statusText()
+                                                              : command.toolTip());
+        button->setAccessibleDescription(command.statusText());
     }
-    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
     return true;
 }
 
 void CMainFrame::buildStatusBar()
 {
-    m_wndStatusBar = new StatusBar(
+    m_statusBar = new StatusBar(
         {StringTable::load(ids::AFX_IDS_IDLEMESSAGE), StringTable::load(ids::ID_INDICATOR_CAPS),
          StringTable::load(ids::ID_INDICATOR_NUM), StringTable::load(ids::ID_INDICATOR_SCRL)},
         this);
-    setStatusBar(m_wndStatusBar);
+    setStatusBar(m_statusBar);
     // Lock keys can change while another window has the keyboard, so the
     // panes are polled rather than updated from this window's key events.
     if (const std::optional<LockKeyState> state = LockKeys::read()) {
-        m_wndStatusBar->setLockKeys(*state);
+        m_statusBar->setLockKeys(*state);
         m_lockKeyTimer = new QTimer(this);
         connect(m_lockKeyTimer, &QTimer::timeout, this, &CMainFrame::refreshLockKeys);
-        m_lockKeyTimer->start(250);
-    }
-}
-
-void CMainFrame::buildAccelerators()
-{
-    QHash<int, QAction*> byCommand;
-    for (const CommandTable::Accelerator& accelerator : CommandTable::accelerators()) {
-        QAction*& action = byCommand[accelerator.command];
-        if (!action) {
-            action = commandAction(accelerator.command);
-            addAction(action);
-            m_accelerators.append(action);
-        }
-        QList<QKeySequence> keys = action->shortcuts();
-        keys.append(QKeySequence(QString::fromLatin1(accelerator.keys)));
-        action->setShortcuts(keys);
+        m_lockKeyTimer->start(kLockKeyPollMs);
     }
 }
 
 void CMainFrame::refreshLockKeys()
 {
     if (const std::optional<LockKeyState> state = LockKeys::read())
-        m_wndStatusBar->setLockKeys(*state);
+        m_statusBar->setLockKeys(*state);
 }
 
 bool CMainFrame::routeCommand(int id)
 {
     try {
-        return dispatch(id);
+        return runHandler(id);
     } catch (const std::bad_alloc&) {
         ModalPrompts::message(this, StringTable::load(ids::AFX_IDP_FAILED_MEMORY_ALLOC),
                               StringTable::load(ids::AFX_IDS_APP_TITLE),
@@ -169,34 +182,33 @@ bool CMainFrame::routeCommand(int id)
                               StringTable::load(ids::AFX_IDS_APP_TITLE),
                               ModalPrompts::Icon::Warning);
     }
+    emit commandHandled(id);
     return true;
 }
 
-bool CMainFrame::dispatch(int id)
+bool CMainFrame::runHandler(int id)
 {
-    CommandTarget* route[] = {m_view, m_document, this, m_application};
-    for (CommandTarget* target : route) {
-        if (target && target->OnCommand(id))
-            return true;
-    }
-    return false;
+    const CommandTable::Command* command = CommandTable::find(id);
+    if (!command)
+        return false;
+    const bool handled =
+        std::visit(HandlerCall{m_view, m_document, this, m_application}, command->handler);
+    if (handled)
+        emit commandHandled(id);
+    return handled;
 }
 
-bool CMainFrame::OnCommand(int id)
+void CMainFrame::exitApplication()
 {
-    if (id == ids::ID_APP_EXIT) {
-        close();
-        return true;
-    }
-    return false;
+    close();
 }
 
 void CMainFrame::showStatusTip(const QString& text)
 {
-    if (!m_wndStatusBar)
+    if (!m_statusBar)
         return;
     const auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    m_wndStatusBar->onStatusTip(text, menu && menu->activeAction());
+    m_statusBar->onStatusTip(text, menu && menu->activeAction());
 }
 
 bool CMainFrame::event(QEvent* event)
@@ -212,7 +224,7 @@ bool CMainFrame::event(QEvent* event)
 // stop there on their way up; they are taken from it here.
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_wndToolBar && event->type() == QEvent::StatusTip) {
+    if (watched == m_toolBar && event->type() == QEvent::StatusTip) {
         showStatusTip(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }

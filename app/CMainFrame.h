@@ -1,11 +1,9 @@
 #pragma once
 
-#include "platform/CommandTarget.h"
-
 #include <QHash>
-#include <QList>
 #include <QMainWindow>
 
+class COrvaneApp;
 class COrvaneDoc;
 class COrvaneView;
 class QAction;
@@ -13,53 +11,59 @@ class QTimer;
 class QToolBar;
 class StatusBar;
 
-// The main window: menu, toolbar, accelerators, status bar and the view as
-// its client. Every command goes through routeCommand.
-class CMainFrame : public QMainWindow, public CommandTarget
+// The main window: menu, toolbar, keys, status bar and the view as its
+// client. Each command of the command table has one action, which its menu
+// item, its toolbar button and its keys share; every action goes through
+// routeCommand.
+class CMainFrame : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit CMainFrame(CommandTarget* application, QWidget* parent = nullptr);
+    // The application takes the commands that belong to no window; without
+    // one they do nothing.
+    explicit CMainFrame(COrvaneApp* application, QWidget* parent = nullptr);
 
-    // Builds the menu, the bars and the accelerators; false when one of
-    // them cannot be made, and the window is then not to be shown.
+    // Builds the menu, the bars and the commands' actions; false when one
+    // of them cannot be made, and the window is then not to be shown.
     bool OnCreate();
 
     COrvaneDoc* document() const { return m_document; }
     COrvaneView* view() const { return m_view; }
-    StatusBar* messageBar() const { return m_wndStatusBar; }
-    QToolBar* toolBar() const { return m_wndToolBar; }
-    QAction* menuAction(int id) const { return m_menuActions.value(id); }
-    QAction* toolbarAction(int id) const { return m_toolbarActions.value(id); }
-    const QList<QAction*>& accelerators() const { return m_accelerators; }
+    StatusBar* messageBar() const { return m_statusBar; }
+    QToolBar* toolBar() const { return m_toolBar; }
+    // The command's action, or nullptr for an id the table does not have.
+    QAction* action(int id) const { return m_actions.value(id); }
 
-    // Offers the command to the view, the document, the frame and the
-    // application in turn; false when none of them took it. An exception
-    // from a handler ends here, reported as a failed command.
+    // Runs the handler the command table binds to the id; false when it
+    // binds none. An exception from a handler ends here, reported as a
+    // failed command.
     bool routeCommand(int id);
-    bool OnCommand(int id) override;
+
+    // The exit command: closes the main window, which ends the program.
+    void exitApplication();
+
+signals:
+    // A handler has run for the command (and returned or thrown).
+    void commandHandled(int id);
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool dispatch(int id);
-    QAction* commandAction(int id);
+    bool runHandler(int id);
+    void buildActions();
     void buildMenus();
     bool buildToolbar();
     void buildStatusBar();
-    void buildAccelerators();
     void showStatusTip(const QString& text);
     void refreshLockKeys();
 
-    CommandTarget* m_application;
+    COrvaneApp* m_application;
     COrvaneDoc* m_document;
     COrvaneView* m_view;
-    StatusBar* m_wndStatusBar = nullptr;
-    QToolBar* m_wndToolBar = nullptr;
+    StatusBar* m_statusBar = nullptr;
+    QToolBar* m_toolBar = nullptr;
     QTimer* m_lockKeyTimer = nullptr;
-    QHash<int, QAction*> m_menuActions;
-    QHash<int, QAction*> m_toolbarActions;
-    QList<QAction*> m_accelerators;
+    QHash<int, QAction*> m_actions;
 };

@@ -38,7 +38,6 @@ COrvaneApp::~COrvaneApp() = default;
 // --help and --version were answered before the application object was made.
 bool COrvaneApp::InitInstance(const ShellCommand& command)
 {
-
     QApplication::setWindowIcon(QIcon(QString::fromUtf8(uitext::kIconPath)));
     loadProfileSettings();
 
@@ -67,8 +66,8 @@ bool COrvaneApp::InitInstance(const ShellCommand& command)
                                            std::move(texts), [view] { view->OnInitialUpdate(); });
 
     const bool started = command.kind == ShellCommand::Kind::FileOpen
-                             ? m_docManager->OpenDocumentFile(command.fileName)
-                             : m_docManager->OnFileNew();
+                             ? m_docManager->openFile(command.fileName)
+                             : m_docManager->newDocument();
     if (!started) {
         m_docManager.reset();
         m_mainFrame.reset();
@@ -78,11 +77,6 @@ bool COrvaneApp::InitInstance(const ShellCommand& command)
     m_mainFrame->setWindowTitle(QString::fromUtf8(uitext::kMainCaption));
     m_mainFrame->show();
     return true;
-}
-
-void COrvaneApp::ExitInstance()
-{
-    saveProfileSettings();
 }
 
 void COrvaneApp::loadProfileSettings()
@@ -106,26 +100,19 @@ void COrvaneApp::saveProfileSettings() const
                           m_previewPages);
 }
 
-bool COrvaneApp::OnCommand(int id)
+void COrvaneApp::newDocument()
 {
-    switch (id) {
-    case ids::ID_APP_ABOUT:
-        OnAppAbout();
-        return true;
-    case ids::ID_FILE_NEW:
-        if (m_docManager)
-            m_docManager->OnFileNew();
-        return true;
-    case ids::ID_FILE_OPEN:
-        if (m_docManager)
-            m_docManager->OnFileOpen();
-        return true;
-    default:
-        return false;
-    }
+    if (m_docManager)
+        m_docManager->newDocument();
 }
 
-void COrvaneApp::OnAppAbout()
+void COrvaneApp::openDocument()
+{
+    if (m_docManager)
+        m_docManager->openWithPrompt();
+}
+
+void COrvaneApp::showAbout()
 {
     CAboutDlg dialog(m_mainFrame.get());
     dialog.DoModal();

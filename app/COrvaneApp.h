@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/CommandTarget.h"
 #include "platform/RecentFileList.h"
 
 #include <QObject>
@@ -12,7 +11,7 @@ struct ShellCommand;
 
 // The application: starts the program, keeps its settings and handles the
 // commands that belong to no window (new, open, About).
-class COrvaneApp : public QObject, public CommandTarget
+class COrvaneApp : public QObject
 {
     Q_OBJECT
 public:
@@ -24,18 +23,18 @@ public:
     // False, after telling the user, when the program cannot start.
     bool InitInstance(const ShellCommand& command);
     // Writes the settings back; called once the main window has closed.
-    void ExitInstance();
+    void saveProfileSettings() const;
 
-    bool OnCommand(int id) override;
+    // The new, open and About commands.
+    void newDocument();
+    void openDocument();
+    void showAbout();
 
     CMainFrame* mainFrame() const { return m_mainFrame.get(); }
-    SingleDocManager* docManager() const { return m_docManager.get(); }
     const RecentFileList& recentFiles() const { return m_recentFiles; }
 
 private:
-    void OnAppAbout();
     void loadProfileSettings();
-    void saveProfileSettings() const;
 
     RecentFileList m_recentFiles;
     int m_previewPages = 0;

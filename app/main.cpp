@@ -34,6 +34,6 @@ int main(int argc, char* argv[])
     if (!orvane.InitInstance(command))
         return 1;
     const int status = QApplication::exec();
-    orvane.ExitInstance();
+    orvane.saveProfileSettings();
     return status;
 }

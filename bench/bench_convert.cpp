@@ -7,9 +7,9 @@
 //   bench_convert [--images N] [--rounds R] [--size WxH] [--types png,jpg]
 
 #include "extraction/ConvertIntermediates.h"
-#include "extraction/OutputType.h"
-#include "platform/CurrentDirectory.h"
+#include "extraction/OutputTypeInfo.h"
 #include "platform/FileFinder.h"
+#include "platform/Paths.h"
 #include "support/NetpbmFixture.h"
 
 #include <FreeImage.h>
@@ -89,7 +89,7 @@ int runChild(const QString& mode, const QString& typeName, const QString& source
     namespace fs = std::filesystem;
     fs::remove_all(work.toStdString());
     fs::copy(source.toStdString(), work.toStdString());
-    if (!CurrentDirectory::set(work))
+    if (!Paths::setCurrent(work))
         return 1;
     const OutputTypeInfo& type = typeNamed(typeName);
     // The first listing loads the natural-order collator, a cost paid once
@@ -112,7 +112,7 @@ int runChild(const QString& mode, const QString& typeName, const QString& source
     m.collatorKiB = baseline - start;
     m.extraKiB = peakResidentKiB() - baseline;
 
-    CurrentDirectory::set(QDir::rootPath());
+    Paths::setCurrent(QDir::rootPath());
     fs::remove_all(work.toStdString());
     std::printf("%.6f %.6f %ld %ld\n", m.wallSeconds, m.cpuSeconds, m.collatorKiB, m.extraKiB);
     return 0;

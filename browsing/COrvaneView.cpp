@@ -2,10 +2,10 @@
 
 #include "browsing/COrvaneDoc.h"
 #include "browsing/ListingWalk.h"
+#include "browsing/ShownImageCache.h"
 #include "extraction/ExtractionCommand.h"
-#include "platform/CurrentDirectory.h"
 #include "platform/FileFinder.h"
-#include "res/ResourceIds.h"
+#include "platform/Paths.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -19,13 +19,14 @@ const QSize kInitialTotal(100, 100);
 } // namespace
 
 COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
-    : QAbstractScrollArea(parent), m_document(document)
+    : QAbstractScrollArea(parent), m_document(document),
+      m_images(std::make_unique<ShownImageCache>())
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const auto follow = [this](ScrollModel::Axis axis) {
         return [this, axis](int value) {
-            if (!m_syncingBars)
+            if (m_barSync != BarSync::Applying)
                 m_scroll.scrollTo(axis, value);
         };
     };
@@ -38,54 +39,38 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
     updateViewportSize();
 }
 
-bool COrvaneView::OnCommand(int id)
-{
-    switch (id) {
-    case ids::ID_EXTRACT_IMAGES:
-    case ids::ID_EXTRACT_IMAGES_MENU:
-        OnExtractImages();
-        return true;
-    case ids::ID_NEXT_IMAGE:
-        OnNextImage();
-        return true;
-    case ids::ID_PREV_IMAGE:
-        OnPrevImage();
-        return true;
-    default:
-        return false;
-    }
-}
+COrvaneView::~COrvaneView() = default;
 
 void COrvaneView::OnInitialUpdate()
 {
-    Invalidate();
+    invalidate();
     updateViewportSize();
     m_scroll.setScrollSizes(kInitialTotal);
     applyScrollModel();
     // Before the main window is first shown the view has no size of its
     // own yet; the bars are worked out again for the size it is shown at.
-    m_initialUpdateOnShow = !isVisible();
+    if (!isVisible())
+        m_barSync = BarSync::AwaitingShow;
 }
 
 void COrvaneView::OnDraw(QPainter& painter)
 {
-    COrvaneDoc* document = GetDocument();
-    if (!document)
+    if (!m_document)
         return;
-    if (!CurrentDirectory::set(document->m_strImageFolder))
+    if (!Paths::setCurrent(m_document->m_strImageFolder))
         return;
-    const QList<FoundFile> listing = FileFinder::find(CurrentDirectory::get(), kImagePattern);
+    const QList<FoundFile> listing = FileFinder::find(Paths::current(), kImagePattern);
     if (listing.isEmpty())
         return;
-    const ListingWalk::Result walked = ListingWalk::walk(listing, document->m_nImageIndex);
-    document->m_nImageIndex = walked.index;
+    const ListingWalk::Result walked = ListingWalk::walk(listing, m_document->m_nImageIndex);
+    m_document->m_nImageIndex = walked.index;
     if (!walked.entry)
         return;
 
     // Nothing that goes wrong from here on (memory running out included)
     // may leave the paint event.
     try {
-        const DisplayImage& image = m_images.imageFor(*walked.entry, deviceRatio());
+        const DisplayImage& image = m_images->imageFor(*walked.entry, deviceRatio());
         if (image.isNull())
             return;
         image.draw(painter);
@@ -97,26 +82,30 @@ void COrvaneView::OnDraw(QPainter& painter)
 void COrvaneView::OnExtractImages()
 {
     ExtractionCommand command(this);
-    if (command.run(*GetDocument()))
-        Invalidate();
+    const std::optional<QString> folder = command.run();
+    if (!folder)
+        return;
+    m_document->m_strImageFolder = *folder;
+    m_document->m_nImageIndex = 1;
+    invalidate();
 }
 
 // The index has no upper bound here: the next repaint lowers it to the
 // number of images when it has gone past the last one.
 void COrvaneView::OnNextImage()
 {
-    ++GetDocument()->m_nImageIndex;
-    Invalidate();
+    ++m_document->m_nImageIndex;
+    invalidate();
 }
 
 void COrvaneView::OnPrevImage()
 {
-    if (GetDocument()->m_nImageIndex > 1)
-        --GetDocument()->m_nImageIndex;
-    Invalidate();
+    if (m_document->m_nImageIndex > 1)
+        --m_document->m_nImageIndex;
+    invalidate();
 }
 
-void COrvaneView::Invalidate()
+void COrvaneView::invalidate()
 {
     viewport()->update();
 }
@@ -146,8 +135,7 @@ void COrvaneView::updateViewportSize()
 
 void COrvaneView::applyScrollModel()
 {
-    m_syncPending = false;
-    m_syncingBars = true;
+    m_barSync = BarSync::Applying;
     const auto apply = [](QScrollBar* scrollBar, const ScrollModel::Bar& bar, int page, int line) {
         scrollBar->setRange(bar.minimum, bar.maxPosition());
         scrollBar->setPageStep(std::max(page, 1));
@@ -163,7 +151,7 @@ void COrvaneView::applyScrollModel()
           m_scroll.lineSize().width());
     apply(verticalScrollBar(), vertical, m_scroll.pageSize().height(),
           m_scroll.lineSize().height());
-    m_syncingBars = false;
+    m_barSync = BarSync::InStep;
     viewport()->update();
 }
 
@@ -172,9 +160,9 @@ void COrvaneView::applyScrollModel()
 // the update comes once the paint is over and repaints everything.
 void COrvaneView::scheduleScrollSync()
 {
-    if (m_syncPending)
+    if (m_barSync == BarSync::Queued)
         return;
-    m_syncPending = true;
+    m_barSync = BarSync::Queued;
     QMetaObject::invokeMethod(this, &COrvaneView::applyScrollModel, Qt::QueuedConnection);
 }
 
@@ -194,7 +182,7 @@ void COrvaneView::paintEvent(QPaintEvent*)
 void COrvaneView::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
-    if (m_initialUpdateOnShow)
+    if (m_barSync == BarSync::AwaitingShow)
         OnInitialUpdate();
 }
 
@@ -208,7 +196,7 @@ void COrvaneView::resizeEvent(QResizeEvent*)
 
 void COrvaneView::scrollContentsBy(int dx, int dy)
 {
-    if (m_syncingBars)
+    if (m_barSync == BarSync::Applying)
         return;
     const qreal ratio = deviceRatio();
     const qreal x = dx / ratio;

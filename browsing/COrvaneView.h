@@ -1,13 +1,13 @@
 #pragma once
 
-#include "browsing/ShownImageCache.h"
-#include "platform/CommandTarget.h"
 #include "platform/ScrollModel.h"
 
 #include <QAbstractScrollArea>
+#include <memory>
 
 class COrvaneDoc;
 class QPainter;
+class ShownImageCache;
 
 // The main window's client area: shows one image of the browsed folder at
 // its natural size, chosen anew at every repaint, and carries the
@@ -17,27 +17,32 @@ class QPainter;
 // ScrollModel, which changes only in OnInitialUpdate, in a draw and when
 // a bar is moved: a resize does not recompute them, and neither the wheel
 // nor the keyboard scrolls.
-class COrvaneView : public QAbstractScrollArea, public CommandTarget
+class COrvaneView : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
     explicit COrvaneView(COrvaneDoc* document, QWidget* parent = nullptr);
+    ~COrvaneView() override;
 
-    COrvaneDoc* GetDocument() const { return m_document; }
-    bool OnCommand(int id) override;
+    COrvaneDoc* document() const { return m_document; }
 
     // After every new document and every opened one: repaints everything
     // and brings the scroll state back to a 100 x 100 total at the origin.
     void OnInitialUpdate();
     // Draws the browsed folder's image at the document's index, the
-    // painter's origin already following the scroll position.
+    // painter's origin already following the scroll position. Two effects
+    // reach beyond the view: the browsed folder becomes the process's
+    // current directory, and an index past the folder's last image is
+    // lowered to the number of images.
     void OnDraw(QPainter& painter);
 
+    // Runs the extraction and, when it finishes, shows the first image of
+    // its folder.
     void OnExtractImages();
     void OnNextImage();
     void OnPrevImage();
     // Repaints the whole client area with its background erased.
-    void Invalidate();
+    void invalidate();
 
     const ScrollModel& scrollModel() const { return m_scroll; }
 
@@ -51,6 +56,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // How the scroll bars stand towards the scroll model.
+    enum class BarSync
+    {
+        InStep,       // they show the model
+        AwaitingShow, // the initial update is to run again once the view has its shown size
+        Queued,       // a draw changed the model; the bars follow once the paint is over
+        Applying,     // the bars are being set from the model, and their signals are echoes
+    };
+
     qreal deviceRatio() const;
     void updateViewportSize();
     void applyScrollModel();
@@ -58,8 +72,6 @@ private:
 
     COrvaneDoc* m_document;
     ScrollModel m_scroll;
-    ShownImageCache m_images;
-    bool m_syncingBars = false;
-    bool m_syncPending = false;
-    bool m_initialUpdateOnShow = false;
+    std::unique_ptr<ShownImageCache> m_images;
+    BarSync m_barSync = BarSync::InStep;
 };

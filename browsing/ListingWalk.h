@@ -8,14 +8,12 @@
 // the index becomes: walking stops at the last entry, so an index past the
 // end is lowered to the number of entries. Index 0 (or less) points at no
 // entry and stays as it is; an empty listing leaves any index alone.
-class ListingWalk
+namespace ListingWalk {
+struct Result
 {
-public:
-    struct Result
-    {
-        const FoundFile* entry = nullptr; // into the listing walked
-        int index = 0;
-    };
-
-    static Result walk(const QList<FoundFile>& listing, int index);
+    const FoundFile* entry = nullptr; // into the listing walked
+    int index = 0;
 };
+
+Result walk(const QList<FoundFile>& listing, int index);
+} // namespace ListingWalk

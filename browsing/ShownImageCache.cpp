@@ -21,7 +21,6 @@ const DisplayImage& ShownImageCache::imageFor(const FoundFile& entry, qreal devi
             return kNoImage;
         // Dropped first, so that two large images are never held at once.
         clear();
-        ++m_decodes;
         m_image = DisplayImage::fromBitmap(FreeImageBitmap::load(format, entry.name));
         if (m_image.isNull())
             return kNoImage;

@@ -20,12 +20,9 @@ public:
     const DisplayImage& imageFor(const FoundFile& entry, qreal devicePixelRatio);
     void clear();
 
-    int decodeCount() const { return m_decodes; }
-
 private:
     QString m_path;
     qint64 m_size = -1;
     QDateTime m_modified;
     DisplayImage m_image;
-    int m_decodes = 0;
 };

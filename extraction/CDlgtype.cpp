@@ -1,5 +1,6 @@
 #include "extraction/CDlgtype.h"
 
+#include "extraction/OutputType.h"
 #include "platform/DialogBuilder.h"
 #include "platform/ModalPrompts.h"
 #include "res/DialogTemplates.h"
@@ -10,7 +11,7 @@
 
 CDlgtype::CDlgtype(QWidget* parent) : QDialog(parent)
 {
-    m_controls = DialogBuilder::build(*this, DialogTemplates::outputType()).byId;
+    m_controls = DialogBuilder::build(*this, DialogTemplates::outputType());
     m_btnJpg = qobject_cast<QRadioButton*>(control(ids::IDC_RADIO_JPG));
     connect(qobject_cast<QPushButton*>(control(ids::IDOK)), &QPushButton::clicked, this,
             &CDlgtype::OnOK);
@@ -38,8 +39,8 @@ void CDlgtype::OnInitDialog()
 void CDlgtype::OnOK()
 {
     const int checked = checkedRadioButton(ids::IDC_RADIO_JPG, ids::IDC_RADIO_PBM);
-    if (checked != 0)
-        m_nType = checked - 999;
+    if (const std::optional<OutputType> type = OutputTypes::fromControl(checked))
+        m_nType = static_cast<int>(*type);
     accept();
 }
 

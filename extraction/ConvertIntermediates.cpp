@@ -1,5 +1,6 @@
 #include "extraction/ConvertIntermediates.h"
 
+#include "extraction/OutputTypeInfo.h"
 #include "platform/FileFinder.h"
 #include "platform/FreeImageBitmap.h"
 

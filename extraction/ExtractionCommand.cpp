@@ -1,10 +1,8 @@
 #include "extraction/ExtractionCommand.h"
 
-#include "browsing/COrvaneDoc.h"
 #include "extraction/CDlgtype.h"
 #include "extraction/ConvertIntermediates.h"
-#include "platform/CurrentDirectory.h"
-#include "platform/ProgramLocation.h"
+#include "platform/Paths.h"
 #include "platform/WaitCursor.h"
 #include "res/UiText.h"
 
@@ -14,7 +12,7 @@
 #include <iostream>
 
 ExtractionCommand::ExtractionCommand(QWidget* owner)
-    : m_owner(owner), m_toolDirectory(ProgramLocation::directory()), m_out(&std::cout)
+    : m_owner(owner), m_toolDirectory(Paths::programDirectory()), m_out(&std::cout)
 {
 }
 
@@ -51,49 +49,45 @@ ExtractionCommand::Notice ExtractionCommand::completionNotice(const ChildProcess
     return {};
 }
 
-bool ExtractionCommand::run(COrvaneDoc& document)
+std::optional<QString> ExtractionCommand::run()
 {
     const std::optional<QString> pdfPath = ModalPrompts::openFile(
         m_owner,
         {QString::fromUtf8(uitext::kOpenPdfTitle), QString::fromUtf8(uitext::kPdfFilter),
          QString::fromUtf8(uitext::kPdfInitialName), QString::fromUtf8(uitext::kPdfDefaultSuffix)});
     if (!pdfPath)
-        return false;
+        return std::nullopt;
 
-    const QString toolPath =
-        ProgramLocation::toolPath(m_toolDirectory, QStringLiteral("pdfimages"));
+    const QString toolPath = Paths::toolPath(m_toolDirectory, QStringLiteral("pdfimages"));
 
     const std::optional<QString> outputFolder =
         ModalPrompts::folder(QString::fromUtf8(uitext::kFolderPromptTitle));
     if (!outputFolder || outputFolder->isEmpty())
-        return false;
+        return std::nullopt;
 
     CDlgtype typeDialog(m_owner);
     typeDialog.DoModal();
-    const OutputTypeInfo* type = OutputTypes::infoForCode(typeDialog.m_nType);
+    const std::optional<OutputType> type = OutputTypes::fromCode(typeDialog.m_nType);
     if (!type)
-        return false;
+        return std::nullopt;
 
     ChildProcess tool;
     if (!tool.start(toolPath, toolArguments(*pdfPath, *outputFolder))) {
         char line[64];
         std::snprintf(line, sizeof line, uitext::kStartFailedLine, tool.startError());
         *m_out << line << std::flush;
-        return false;
+        return std::nullopt;
     }
 
     WaitCursor waitCursor;
     const ChildProcess::Outcome outcome = tool.waitForEnd();
-    if (!CurrentDirectory::set(*outputFolder))
-        return false;
-    ConvertIntermediates(type->type, *outputFolder);
+    if (!Paths::setCurrent(*outputFolder))
+        return std::nullopt;
+    ConvertIntermediates(*type, *outputFolder);
     waitCursor.end();
 
     const Notice notice = completionNotice(outcome);
     ModalPrompts::message(m_owner, notice.text, QString::fromUtf8(uitext::kInfoCaption),
                           notice.icon);
-
-    document.m_strImageFolder = *outputFolder;
-    document.m_nImageIndex = 1;
-    return true;
+    return outputFolder;
 }

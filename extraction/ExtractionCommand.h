@@ -6,13 +6,13 @@
 #include <QString>
 #include <QStringList>
 #include <iosfwd>
+#include <optional>
 
-class COrvaneDoc;
 class QWidget;
 
 // One run of "extract images": asks for a PDF, a folder and a type, runs
-// pdfimages on pages 1 to 3, converts what it wrote and points the browsing
-// state at the folder.
+// pdfimages on pages 1 to 3, converts what it wrote and tells the user; the
+// caller then points the browsing state at the folder.
 class ExtractionCommand
 {
 public:
@@ -29,9 +29,10 @@ public:
     // Where the line about a tool that cannot be started goes.
     void setStandardOutput(std::ostream& out) { m_out = &out; }
 
-    // True when the run reached its end and set the browsing state, so that
-    // the view has to repaint.
-    bool run(COrvaneDoc& document);
+    // The output folder when the run reached its end, so that its images
+    // are to be shown; nothing when it ended early (a prompt cancelled, the
+    // tool not started, the folder not entered).
+    std::optional<QString> run();
 
     static QString imageRoot(const QString& outputFolder);
     static QStringList toolArguments(const QString& pdfPath, const QString& outputFolder);

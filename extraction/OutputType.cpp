@@ -1,32 +1,53 @@
-#include "extraction/OutputType.h"
-
-#include <iterator>
+#include "extraction/OutputTypeInfo.h"
+#include "res/ResourceIds.h"
 
 namespace {
 constexpr int kSaveFlags = 0x1000;
 
 constexpr OutputTypeInfo kOutputTypes[] = {
-    {OutputType::Jpg, 1000, "jpg", ".jpeg", FIF_JPEG, 0, true},
-    {OutputType::Tiff, 1001, "tiff", ".tif", FIF_TIFF, 0, false},
-    {OutputType::Bmp, 1002, "bmp", ".bmp", FIF_BMP, 0, false},
-    {OutputType::Wbmp, 1003, "wbmp", ".wbmp", FIF_WBMP, kSaveFlags, false},
-    {OutputType::Pgm, 1004, "pgm", ".pgm", FIF_PGM, kSaveFlags, false},
-    {OutputType::Ppm, 1005, "ppm", ".ppm", FIF_PPM, kSaveFlags, false},
-    {OutputType::Png, 1006, "png", ".png", FIF_PNG, kSaveFlags, false},
-    {OutputType::Pbm, 1007, "pbm", nullptr, FIF_UNKNOWN, 0, false},
+    {OutputType::Jpg, ids::IDC_RADIO_JPG, ".jpeg", FIF_JPEG, 0, true},
+    {OutputType::Tiff, ids::IDC_RADIO_TIFF, ".tif", FIF_TIFF, 0, false},
+    {OutputType::Bmp, ids::IDC_RADIO_BMP, ".bmp", FIF_BMP, 0, false},
+    {OutputType::Wbmp, ids::IDC_RADIO_WBMP, ".wbmp", FIF_WBMP, kSaveFlags, false},
+    {OutputType::Pgm, ids::IDC_RADIO_PGM, ".pgm", FIF_PGM, kSaveFlags, false},
+    {OutputType::Ppm, ids::IDC_RADIO_PPM, ".ppm", FIF_PPM, kSaveFlags, false},
+    {OutputType::Png, ids::IDC_RADIO_PNG, ".png", FIF_PNG, kSaveFlags, false},
+    {OutputType::Pbm, ids::IDC_RADIO_PBM, nullptr, FIF_UNKNOWN, 0, false},
 };
+
+template <typename Matches> const OutputTypeInfo* findRow(Matches matches)
+{
+    for (const OutputTypeInfo& row : kOutputTypes) {
+        if (matches(row))
+            return &row;
+    }
+    return nullptr;
+}
 } // namespace
 
 const OutputTypeInfo* OutputTypes::infoForCode(int code)
 {
-    for (const OutputTypeInfo& row : kOutputTypes) {
-        if (static_cast<int>(row.type) == code)
-            return &row;
-    }
-    return nullptr;
+    return findRow(
+        [code](const OutputTypeInfo& row) { return static_cast<int>(row.type) == code; });
 }
 
 const OutputTypeInfo* OutputTypes::info(OutputType type)
 {
     return infoForCode(static_cast<int>(type));
+}
+
+std::optional<OutputType> OutputTypes::fromCode(int code)
+{
+    if (const OutputTypeInfo* row = infoForCode(code))
+        return row->type;
+    return std::nullopt;
+}
+
+std::optional<OutputType> OutputTypes::fromControl(int controlId)
+{
+    if (const OutputTypeInfo* row = findRow([controlId](const OutputTypeInfo& candidate) {
+            return candidate.controlId == controlId;
+        }))
+        return row->type;
+    return std::nullopt;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <FreeImage.h>
+#include <optional>
 
 // The picture type the extracted images are saved in, as the type dialog
-// gives it: the checked radio button's control id minus 999.
+// gives it.
 enum class OutputType : int
 {
     None = -1, // the dialog was cancelled
@@ -17,22 +17,11 @@ enum class OutputType : int
     Pbm = 8, // keep the tool's files as they are
 };
 
-struct OutputTypeInfo
-{
-    OutputType type;
-    int controlId;
-    const char* label;
-    const char* extension; // nullptr for Pbm, which writes nothing
-    FREE_IMAGE_FORMAT format;
-    int saveFlags;
-    bool convertTo24Bits;
-};
-
-class OutputTypes
-{
-public:
-    // The table's row for a type, or nullptr for None and for any code
-    // outside 1 to 8.
-    static const OutputTypeInfo* info(OutputType type);
-    static const OutputTypeInfo* infoForCode(int code);
-};
+// What the type dialog and the extraction command ask of the output-type
+// table; what a save needs of it is in OutputTypeInfo.h.
+namespace OutputTypes {
+// The type of a code from 1 to 8; nothing for None and any other code.
+std::optional<OutputType> fromCode(int code);
+// The type whose radio button has this control id; nothing for any other id.
+std::optional<OutputType> fromControl(int controlId);
+} // namespace OutputTypes

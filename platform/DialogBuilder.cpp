@@ -87,11 +87,10 @@ DialogBuilder::Controls DialogBuilder::build(QDialog& dialog, const DialogTempla
         const QRect geometry =
             toPixels(QRect(control.x, control.y, control.width, control.height), base);
         QWidget* widget = createControl(dialog, control, geometry);
-        if (control.id >= 0) {
+        if (control.id != DialogControl::kNoId) {
             widget->setObjectName(QStringLiteral("control%1").arg(control.id));
-            controls.byId.insert(control.id, widget);
+            controls.insert(control.id, widget);
         }
-        controls.inOrder.append(widget);
     }
     return controls;
 }

@@ -3,7 +3,6 @@
 #include "platform/DialogTemplate.h"
 
 #include <QHash>
-#include <QList>
 #include <QRect>
 #include <QSize>
 
@@ -13,19 +12,14 @@ class QWidget;
 
 // Builds a dialog's controls from its template, placing them where Windows
 // would for the template's font.
-class DialogBuilder
-{
-public:
-    struct Controls
-    {
-        QList<QWidget*> inOrder;
-        QHash<int, QWidget*> byId;
-    };
+namespace DialogBuilder {
+// The controls that have an id, by id.
+using Controls = QHash<int, QWidget*>;
 
-    static Controls build(QDialog& dialog, const DialogTemplate& dialogTemplate);
+Controls build(QDialog& dialog, const DialogTemplate& dialogTemplate);
 
-    // Average character width and character height of the font, the way
-    // Windows measures its dialog base units.
-    static QSize baseUnits(const QFont& font);
-    static QRect toPixels(const QRect& dialogUnits, const QSize& baseUnits);
-};
+// Average character width and character height of the font, the way
+// Windows measures its dialog base units.
+QSize baseUnits(const QFont& font);
+QRect toPixels(const QRect& dialogUnits, const QSize& baseUnits);
+} // namespace DialogBuilder

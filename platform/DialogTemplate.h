@@ -16,16 +16,16 @@ struct DialogControl
         Icon
     };
 
-    int id; // -1 for a control nothing refers to
+    static constexpr int kNoId = -1; // a control nothing refers to
+
+    int id;
     Kind kind;
     const char* text; // UTF-8; for an icon, the resource path of its image
     int x, y, width, height;
-    bool group = false;
 };
 
 struct DialogTemplate
 {
-    int id;
     const char* caption; // UTF-8
     const char* fontFamily;
     int fontPointSize;

@@ -1,5 +1,7 @@
 #include "platform/DisplayImage.h"
 
+#include "platform/FreeImageBitmap.h"
+
 #include <QList>
 #include <QPainter>
 #include <QRgb>

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/FreeImageBitmap.h"
-
 #include <QImage>
 #include <QSize>
 
+class FreeImageBitmap;
 class QPainter;
 
 // A FreeImage bitmap made ready to draw with the colours a device-independent

@@ -1,7 +1,6 @@
 #include "platform/Document.h"
 
 #include "platform/SingleDocManager.h"
-#include "res/ResourceIds.h"
 
 #include <QFileInfo>
 
@@ -11,12 +10,10 @@ bool Document::OnNewDocument()
     return true;
 }
 
-bool Document::OnCommand(int id)
+void Document::save()
 {
-    if (id != ids::ID_FILE_SAVE || !m_docManager)
-        return false;
-    m_docManager->OnFileSave();
-    return true;
+    if (m_docManager)
+        m_docManager->save();
 }
 
 void Document::setPathName(const QString& pathName)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/CommandTarget.h"
-
 #include <QObject>
 #include <QString>
 
@@ -11,7 +9,7 @@ class SingleDocManager;
 // The document of a single-document program: its file and its title.
 // Subclasses keep their own state and say what their files hold. Nothing
 // ever marks a document changed, so closing never asks to save it.
-class Document : public QObject, public CommandTarget
+class Document : public QObject
 {
     Q_OBJECT
 public:
@@ -23,8 +21,8 @@ public:
     // Writes the document into a file (storing) or reads it from one.
     virtual void Serialize(QIODevice& file, bool storing) = 0;
 
-    // Takes the save command, which the document's manager carries out.
-    bool OnCommand(int id) override;
+    // The save command, which the document's manager carries out.
+    void save();
     void setDocManager(SingleDocManager* manager) { m_docManager = manager; }
 
     QString pathName() const { return m_pathName; }

@@ -15,10 +15,8 @@ struct FoundFile
 // compared without regard to case as on Windows. Folders count as entries.
 // The directory's own order is arbitrary on Linux, so entries come in a
 // stable natural order: pdf-2 before pdf-10, pdf-999 before pdf-1000.
-class FileFinder
-{
-public:
-    static QList<FoundFile> find(const QString& folder, const QString& pattern);
-    static bool matches(const QString& name, const QString& pattern);
-    static QString titleOf(const QString& name);
-};
+namespace FileFinder {
+QList<FoundFile> find(const QString& folder, const QString& pattern);
+bool matches(const QString& name, const QString& pattern);
+QString titleOf(const QString& name);
+} // namespace FileFinder

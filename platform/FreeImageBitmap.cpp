@@ -1,6 +1,6 @@
 #include "platform/FreeImageBitmap.h"
 
-#include "platform/NativePath.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +41,7 @@ FreeImageBitmap FreeImageBitmap::load(FREE_IMAGE_FORMAT format, const QString& p
     return FreeImageBitmap(
         FreeImage_LoadU(format, reinterpret_cast<const wchar_t*>(path.utf16()), flags));
 #else
-    return FreeImageBitmap(
-        FreeImage_Load(format, NativePath::toLocal8Bit(path).constData(), flags));
+    return FreeImageBitmap(FreeImage_Load(format, Paths::toLocal8Bit(path).constData(), flags));
 #endif
 }
 
@@ -51,7 +50,7 @@ FREE_IMAGE_FORMAT FreeImageBitmap::formatFromFileName(const QString& name)
 #ifdef _WIN32
     return FreeImage_GetFIFFromFilenameU(reinterpret_cast<const wchar_t*>(name.utf16()));
 #else
-    return FreeImage_GetFIFFromFilename(NativePath::toLocal8Bit(name).constData());
+    return FreeImage_GetFIFFromFilename(Paths::toLocal8Bit(name).constData());
 #endif
 }
 
@@ -167,8 +166,8 @@ bool FreeImageBitmap::saveReplacing(FREE_IMAGE_FORMAT format, const QString& pat
     const QString temporaryPath = temporary.fileName();
     giveNewFileMode(temporaryPath);
     std::error_code error;
-    std::filesystem::rename(NativePath::toFilesystem(temporaryPath),
-                            NativePath::toFilesystem(target.absoluteFilePath()), error);
+    std::filesystem::rename(Paths::toFilesystem(temporaryPath),
+                            Paths::toFilesystem(target.absoluteFilePath()), error);
     if (error)
         return false;
     temporary.setAutoRemove(false);

@@ -16,10 +16,8 @@ struct LockKeyState
     }
 };
 
-class LockKeys
-{
-public:
-    // Asks the window system; nothing where it cannot tell (no X server,
-    // the offscreen platform).
-    static std::optional<LockKeyState> read();
-};
+namespace LockKeys {
+// Asks the window system; nothing where it cannot tell (no X server, the
+// offscreen platform).
+std::optional<LockKeyState> read();
+} // namespace LockKeys

@@ -4,7 +4,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-ModalPrompts::Script* ModalPrompts::s_script = nullptr;
+namespace {
+// The Script that answers the prompts, while a test has one.
+ModalPrompts::Script* s_script = nullptr;
+} // namespace
 
 ModalPrompts::Script::Script()
 {

@@ -12,68 +12,63 @@ class QWidget;
 
 // Every modal prompt of the program goes through here, so that a test can
 // install a Script that answers them without blocking.
-class ModalPrompts
+namespace ModalPrompts {
+struct FileRequest
+{
+    QString title;
+    QString filter;        // Qt form: "pdf文件 (*.pdf)"
+    QString initialName;   // proposed file name, may be empty
+    QString defaultSuffix; // appended when the typed name has none
+};
+
+enum class Icon
+{
+    None,
+    Information,
+    Warning,
+    Critical
+};
+
+struct ShownMessage
+{
+    QString text;
+    QString caption;
+    Icon icon = Icon::None;
+};
+
+// The full path of an existing file, or nothing when cancelled.
+std::optional<QString> openFile(QWidget* owner, const FileRequest& request);
+// The full path chosen for writing, after the usual confirmation before an
+// existing file is replaced; nothing when cancelled.
+std::optional<QString> saveFile(QWidget* owner, const FileRequest& request);
+// A folder of the file system, or nothing when cancelled.
+std::optional<QString> folder(const QString& title);
+void message(QWidget* owner, const QString& text, const QString& caption, Icon icon);
+// Runs a dialog modally and gives QDialog::Accepted or QDialog::Rejected.
+int exec(QDialog& dialog);
+
+// Test-only. While a Script lives, prompts take their answers from its
+// queues instead of showing; an empty queue answers as Cancel would.
+class Script
 {
 public:
-    struct FileRequest
-    {
-        QString title;
-        QString filter;        // Qt form: "pdf文件 (*.pdf)"
-        QString initialName;   // proposed file name, may be empty
-        QString defaultSuffix; // appended when the typed name has none
-    };
+    Script();
+    ~Script();
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
 
-    enum class Icon
-    {
-        None,
-        Information,
-        Warning,
-        Critical
-    };
+    std::deque<std::optional<QString>> openFileAnswers;
+    std::deque<std::optional<QString>> saveFileAnswers;
+    std::deque<std::optional<QString>> folderAnswers;
+    // Each action gets the dialog, already shown, and drives it as a user
+    // would (for instance by clicking its buttons); an empty queue rejects.
+    std::deque<std::function<void(QDialog&)>> dialogActions;
 
-    struct ShownMessage
-    {
-        QString text;
-        QString caption;
-        Icon icon = Icon::None;
-    };
-
-    // The full path of an existing file, or nothing when cancelled.
-    static std::optional<QString> openFile(QWidget* owner, const FileRequest& request);
-    // The full path chosen for writing, after the usual confirmation before
-    // an existing file is replaced; nothing when cancelled.
-    static std::optional<QString> saveFile(QWidget* owner, const FileRequest& request);
-    // A folder of the file system, or nothing when cancelled.
-    static std::optional<QString> folder(const QString& title);
-    static void message(QWidget* owner, const QString& text, const QString& caption, Icon icon);
-    // Runs a dialog modally and gives QDialog::Accepted or QDialog::Rejected.
-    static int exec(QDialog& dialog);
-
-    // Test-only. While a Script lives, prompts take their answers from its
-    // queues instead of showing; an empty queue answers as Cancel would.
-    class Script
-    {
-    public:
-        Script();
-        ~Script();
-        Script(const Script&) = delete;
-        Script& operator=(const Script&) = delete;
-
-        std::deque<std::optional<QString>> openFileAnswers;
-        std::deque<std::optional<QString>> saveFileAnswers;
-        std::deque<std::optional<QString>> folderAnswers;
-        // Each action gets the dialog, already shown, and drives it as a user
-        // would (for instance by clicking its buttons); an empty queue rejects.
-        std::deque<std::function<void(QDialog&)>> dialogActions;
-
-        // What the program asked, in order.
-        QList<FileRequest> openFileRequests;
-        QList<FileRequest> saveFileRequests;
-        QStringList folderTitles;
-        QList<ShownMessage> messages;
-        int dialogsRun = 0;
-    };
-
-private:
-    static Script* s_script;
+    // What the program asked, in order.
+    QList<FileRequest> openFileRequests;
+    QList<FileRequest> saveFileRequests;
+    QStringList folderTitles;
+    QList<ShownMessage> messages;
+    int dialogsRun = 0;
 };
+} // namespace ModalPrompts

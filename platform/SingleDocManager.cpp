@@ -21,7 +21,7 @@ SingleDocManager::~SingleDocManager()
     m_document.setDocManager(nullptr);
 }
 
-bool SingleDocManager::OnFileNew()
+bool SingleDocManager::newDocument()
 {
     if (!m_document.OnNewDocument()) {
         ModalPrompts::message(&m_frame, m_texts.failedToCreate, m_texts.messageCaption,
@@ -33,15 +33,15 @@ bool SingleDocManager::OnFileNew()
     return true;
 }
 
-void SingleDocManager::OnFileOpen()
+void SingleDocManager::openWithPrompt()
 {
     const std::optional<QString> path =
         ModalPrompts::openFile(&m_frame, {m_texts.openTitle, m_texts.allFilesFilter, {}, {}});
     if (path)
-        OpenDocumentFile(*path);
+        openFile(*path);
 }
 
-bool SingleDocManager::OpenDocumentFile(const QString& path)
+bool SingleDocManager::openFile(const QString& path)
 {
     const QFileInfo info(path);
     QFile file(info.absoluteFilePath());
@@ -60,7 +60,7 @@ bool SingleDocManager::OpenDocumentFile(const QString& path)
 
 // A document with a file is left alone: it stores nothing, and writing it
 // back would empty a file the user opened.
-void SingleDocManager::OnFileSave()
+void SingleDocManager::save()
 {
     if (m_document.pathName().isEmpty())
         saveAs();

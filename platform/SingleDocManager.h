@@ -35,12 +35,13 @@ public:
     SingleDocManager& operator=(const SingleDocManager&) = delete;
 
     // False, after telling the user, when the document cannot start.
-    bool OnFileNew();
+    bool newDocument();
     // Asks for a file and opens it; a cancelled prompt changes nothing.
-    void OnFileOpen();
+    void openWithPrompt();
     // False, after telling the user, when the file cannot be read.
-    bool OpenDocumentFile(const QString& path);
-    void OnFileSave();
+    bool openFile(const QString& path);
+    // Asks for a file only while the document has none.
+    void save();
 
     QString frameCaption() const;
 

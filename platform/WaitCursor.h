@@ -11,7 +11,6 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 
     void end();
-    bool isOn() const { return m_on; }
 
 private:
     bool m_on = true;

@@ -1,31 +1,32 @@
 #include "res/DialogTemplates.h"
 
 #include "res/ResourceIds.h"
+#include "res/UiText.h"
 
 namespace {
 using Kind = DialogControl::Kind;
-}
+constexpr int kNoId = DialogControl::kNoId;
+} // namespace
 
 const DialogTemplate& DialogTemplates::outputType()
 {
     static const DialogTemplate dialog{
-        ids::IDD_DLGTYPE,
         "图片输出类型:",
         "MS Shell Dlg",
         8,
         309,
         118,
         {
-            {1, Kind::DefPushButton, "OK", 252, 7, 50, 14},
-            {2, Kind::PushButton, "Cancel", 252, 24, 50, 14},
-            {1000, Kind::AutoRadioButton, "jpg", 22, 17, 25, 10, true},
-            {1001, Kind::AutoRadioButton, "tiff", 82, 17, 24, 10},
-            {1002, Kind::AutoRadioButton, "bmp", 147, 17, 29, 10},
-            {1003, Kind::AutoRadioButton, "wbmp", 22, 43, 35, 10},
-            {1004, Kind::AutoRadioButton, "pgm", 82, 43, 29, 10},
-            {1005, Kind::AutoRadioButton, "ppm", 147, 43, 29, 10},
-            {1006, Kind::AutoRadioButton, "png", 22, 66, 28, 10},
-            {1007, Kind::AutoRadioButton, "pbm", 82, 66, 29, 10},
+            {ids::IDOK, Kind::DefPushButton, "OK", 252, 7, 50, 14},
+            {ids::IDCANCEL, Kind::PushButton, "Cancel", 252, 24, 50, 14},
+            {ids::IDC_RADIO_JPG, Kind::AutoRadioButton, "jpg", 22, 17, 25, 10},
+            {ids::IDC_RADIO_TIFF, Kind::AutoRadioButton, "tiff", 82, 17, 24, 10},
+            {ids::IDC_RADIO_BMP, Kind::AutoRadioButton, "bmp", 147, 17, 29, 10},
+            {ids::IDC_RADIO_WBMP, Kind::AutoRadioButton, "wbmp", 22, 43, 35, 10},
+            {ids::IDC_RADIO_PGM, Kind::AutoRadioButton, "pgm", 82, 43, 29, 10},
+            {ids::IDC_RADIO_PPM, Kind::AutoRadioButton, "ppm", 147, 43, 29, 10},
+            {ids::IDC_RADIO_PNG, Kind::AutoRadioButton, "png", 22, 66, 28, 10},
+            {ids::IDC_RADIO_PBM, Kind::AutoRadioButton, "pbm", 82, 66, 29, 10},
         },
     };
     return dialog;
@@ -34,24 +35,23 @@ const DialogTemplate& DialogTemplates::outputType()
 const DialogTemplate& DialogTemplates::aboutBox()
 {
     static const DialogTemplate dialog{
-        ids::IDD_ABOUTBOX,
         "关于 Orvane",
         "宋体",
         9,
         235,
         165,
         {
-            {-1, Kind::Icon, ":/res/orvane.ico", 11, 17, 20, 20},
-            {-1, Kind::Text, "Orvane 1.5 版", 40, 10, 119, 8},
-            {-1, Kind::Text, "Orvane 开发组出品，保留所有权利。", 40, 25, 166, 16},
-            {1, Kind::DefPushButton, "确定", 178, 7, 50, 16},
-            {-1, Kind::Text, "使用方法：", 40, 49, 174, 11},
-            {-1, Kind::Text,
+            {kNoId, Kind::Icon, uitext::kIconPath, 11, 17, 20, 20},
+            {kNoId, Kind::Text, "Orvane 1.5 版", 40, 10, 119, 8},
+            {kNoId, Kind::Text, "Orvane 开发组出品，保留所有权利。", 40, 25, 166, 16},
+            {ids::IDOK, Kind::DefPushButton, "确定", 178, 7, 50, 16},
+            {kNoId, Kind::Text, "使用方法：", 40, 49, 174, 11},
+            {kNoId, Kind::Text,
              "1.点击带剪刀形状的\"从Pdf文件提取图片\"按钮，然后按提示依次选择要提取图片的pdf文件；"
              "选择提取到的pdf图片要放置的文件夹；选择pdf图片要保存的图片类型。"
              "选择完成后程序即自动开始提取pdf内的图片，并保存到选定的文件夹内。",
              40, 61, 174, 46},
-            {-1, Kind::Text,
+            {kNoId, Kind::Text,
              "2.提取完成后程序将会显示文件夹内所保存的pdf图片，点击三角形的\"上一图片\","
              "\"下一图片\""
              "依次显示各个图片。",

@@ -2,9 +2,7 @@
 
 #include "platform/DialogTemplate.h"
 
-class DialogTemplates
-{
-public:
-    static const DialogTemplate& aboutBox();   // 100
-    static const DialogTemplate& outputType(); // 130
-};
+namespace DialogTemplates {
+const DialogTemplate& aboutBox();
+const DialogTemplate& outputType();
+} // namespace DialogTemplates

@@ -21,4 +21,7 @@ constexpr const char* kRecentFileSection = "Recent File List";
 constexpr int kRecentFileCount = 4;
 constexpr const char* kVersionLine = "Orvane 1.5";
 constexpr const char* kIconPath = ":/res/orvane.ico";
+// Four square images side by side, one per toolbar button.
+constexpr const char* kToolbarBitmap = ":/res/toolbar.bmp";
+constexpr int kToolbarImageSize = 29;
 } // namespace uitext

@@ -90,8 +90,8 @@ void TestAbout::opensAndCloses()
     frame->document()->m_strImageFolder = "/some/folder";
     frame->document()->m_nImageIndex = 3;
 
-    QAction* action = source == "toolbar" ? frame->toolbarAction(ids::ID_APP_ABOUT)
-                                          : frame->menuAction(ids::ID_APP_ABOUT);
+    QAction* action = source == "toolbar" ? ShellFixture::toolbarAction(frame, ids::ID_APP_ABOUT)
+                                          : ShellFixture::menuAction(frame, ids::ID_APP_ABOUT);
     QVERIFY(action);
     action->trigger();
 

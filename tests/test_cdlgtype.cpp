@@ -1,5 +1,6 @@
 #include "extraction/CDlgtype.h"
 #include "platform/ModalPrompts.h"
+#include "res/ResourceIds.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,12 +45,18 @@ void TestCDlgtype::answers_data()
     QTest::addColumn<int>("expected");
     QTest::newRow("OK at once") << 0 << "ok" << 1;
     QTest::newRow("Enter at once") << 0 << "enter" << 1;
-    for (int id = 1000; id <= 1007; ++id)
-        QTest::addRow("button %d, OK", id) << id << "ok" << id - 999;
-    QTest::newRow("pbm, Enter") << 1007 << "enter" << 8;
-    QTest::newRow("png, Cancel") << 1006 << "cancel" << -1;
-    QTest::newRow("tiff, Esc") << 1001 << "escape" << -1;
-    QTest::newRow("bmp, close box") << 1002 << "close" << -1;
+    // Each button's code is its control id minus 999.
+    const std::pair<int, int> buttons[] = {
+        {ids::IDC_RADIO_JPG, 1},  {ids::IDC_RADIO_TIFF, 2}, {ids::IDC_RADIO_BMP, 3},
+        {ids::IDC_RADIO_WBMP, 4}, {ids::IDC_RADIO_PGM, 5},  {ids::IDC_RADIO_PPM, 6},
+        {ids::IDC_RADIO_PNG, 7},  {ids::IDC_RADIO_PBM, 8},
+    };
+    for (const auto& [id, code] : buttons)
+        QTest::addRow("button %d, OK", id) << id << "ok" << code;
+    QTest::newRow("pbm, Enter") << int(ids::IDC_RADIO_PBM) << "enter" << 8;
+    QTest::newRow("png, Cancel") << int(ids::IDC_RADIO_PNG) << "cancel" << -1;
+    QTest::newRow("tiff, Esc") << int(ids::IDC_RADIO_TIFF) << "escape" << -1;
+    QTest::newRow("bmp, close box") << int(ids::IDC_RADIO_BMP) << "close" << -1;
     QTest::newRow("Cancel at once") << 0 << "cancel" << -1;
 }
 
@@ -65,15 +72,17 @@ void TestCDlgtype::answers()
     script.dialogActions.push_back([&](QDialog& shown) {
         QCOMPARE(&shown, &dialog);
         QCOMPARE(shown.windowTitle(), QString::fromUtf8("图片输出类型:"));
-        QVERIFY(qobject_cast<QRadioButton*>(dialog.control(1000))->isChecked());
+        QVERIFY(qobject_cast<QRadioButton*>(dialog.control(ids::IDC_RADIO_JPG))->isChecked());
         QCOMPARE(dialog.m_nType, -1);
         opened = true;
         if (radioId != 0)
             clickRadio(dialog, radioId);
         if (finish == "ok")
-            QTest::mouseClick(qobject_cast<QPushButton*>(dialog.control(1)), Qt::LeftButton);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dialog.control(ids::IDOK)),
+                              Qt::LeftButton);
         else if (finish == "cancel")
-            QTest::mouseClick(qobject_cast<QPushButton*>(dialog.control(2)), Qt::LeftButton);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dialog.control(ids::IDCANCEL)),
+                              Qt::LeftButton);
         else if (finish == "enter")
             QTest::keyClick(&dialog, Qt::Key_Return);
         else if (finish == "escape")

@@ -1,4 +1,4 @@
-#include "extraction/OutputType.h"
+#include "extraction/OutputTypeInfo.h"
 #include "platform/FileFinder.h"
 #include "support/ConversionFixture.h"
 

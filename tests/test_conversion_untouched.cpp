@@ -1,6 +1,6 @@
 #include "extraction/ConvertIntermediates.h"
-#include "extraction/OutputType.h"
-#include "platform/CurrentDirectory.h"
+#include "extraction/OutputTypeInfo.h"
+#include "platform/Paths.h"
 #include "support/ConversionFixture.h"
 
 #include <QDir>
@@ -147,7 +147,7 @@ void TestConversionUntouched::failedSaveKeepsIntermediate()
     const QFile::Permissions writable = QFile::permissions(dir.path());
     if (obstacle == "read-only")
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-    QVERIFY(CurrentDirectory::set(dir.path()));
+    QVERIFY(Paths::setCurrent(dir.path()));
     if (obstacle == "limit") {
         FileSizeLimit limit(512);
         ConvertIntermediates(info.type, outputFolder);

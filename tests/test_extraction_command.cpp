@@ -1,4 +1,5 @@
 #include "platform/ModalPrompts.h"
+#include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
 
@@ -37,18 +38,18 @@ void TestExtractionCommand::extractsPagesOneToThree_data()
     QTest::addColumn<int>("radioId");
     QTest::addColumn<QStringList>("expectedFiles");
     QTest::addColumn<bool>("lossless");
-    QTest::newRow("png") << 1006
+    QTest::newRow("png") << int(ids::IDC_RADIO_PNG)
                          << QStringList{"pdf-000.png", "pdf-001.png", "pdf-002.png", "pdf-003.png"}
                          << true;
-    QTest::newRow("bmp") << 1002
+    QTest::newRow("bmp") << int(ids::IDC_RADIO_BMP)
                          << QStringList{"pdf-000.bmp", "pdf-001.bmp", "pdf-002.bmp", "pdf-003.bmp"}
                          << true;
-    QTest::newRow("jpg") << 1000
+    QTest::newRow("jpg") << int(ids::IDC_RADIO_JPG)
                          << QStringList{"pdf-000.jpeg", "pdf-001.jpeg", "pdf-002.jpeg",
                                         "pdf-003.jpeg"}
                          << false;
     // The tool's own files: a bitmap for 1-bit grey, pixmaps for the rest.
-    QTest::newRow("pbm") << 1007
+    QTest::newRow("pbm") << int(ids::IDC_RADIO_PBM)
                          << QStringList{"pdf-000.pbm", "pdf-001.ppm", "pdf-002.ppm", "pdf-003.ppm"}
                          << true;
 }
@@ -63,7 +64,6 @@ void TestExtractionCommand::extractsPagesOneToThree()
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();
     run.answerType(radioId);
-    run.startFromEarlierState();
 
     QVERIFY(run.run());
 
@@ -77,8 +77,7 @@ void TestExtractionCommand::extractsPagesOneToThree()
     QCOMPARE(script.messages[0].caption, ExtractionFixture::kCaption);
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(run.output(), std::string());
-    QCOMPARE(run.document().m_strImageFolder, run.folder());
-    QCOMPARE(run.document().m_nImageIndex, 1);
+    QCOMPARE(run.finishedFolder(), run.folder());
     QCOMPARE(QFileInfo(QDir::currentPath()), QFileInfo(run.folder()));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
@@ -123,12 +122,12 @@ void TestExtractionCommand::pathsReachTheToolWhole()
     QVERIFY(run.prepare(m_fixture.pdf().bytes(), pdfName, folderName));
     const QStringList before = ExtractionFixture::folderEntries(run.path());
     run.answerPdfAndFolder();
-    run.answerType(1006);
+    run.answerType(ids::IDC_RADIO_PNG);
 
     QVERIFY(run.run());
     QCOMPARE(run.script().messages.size(), 1);
     QCOMPARE(run.script().messages[0].text, ExtractionFixture::kDone);
-    QCOMPARE(run.document().m_strImageFolder, run.folder());
+    QCOMPARE(run.finishedFolder(), run.folder());
     QCOMPARE(ExtractionFixture::folderEntries(run.folder()),
              (QStringList{"pdf-000.png", "pdf-001.png", "pdf-002.png", "pdf-003.png"}));
     // Nothing was written next to the folder or the PDF.
@@ -143,7 +142,7 @@ void TestExtractionCommand::documentShorterThanThreePages()
     ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
     QVERIFY(run.prepare(pdf.bytes(), "short.pdf", QString()));
     run.answerPdfAndFolder();
-    run.answerType(1006);
+    run.answerType(ids::IDC_RADIO_PNG);
 
     QVERIFY(run.run());
     QCOMPARE(run.script().messages.size(), 1);
@@ -171,14 +170,13 @@ void TestExtractionCommand::noImagesOnPagesOneToThree()
     ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
     QVERIFY(run.prepare(pdf.bytes(), "late.pdf"));
     run.answerPdfAndFolder();
-    run.answerType(1006);
+    run.answerType(ids::IDC_RADIO_PNG);
 
     QVERIFY(run.run());
     QCOMPARE(run.script().messages.size(), 1);
     QCOMPARE(run.script().messages[0].text, ExtractionFixture::kDone);
     QCOMPARE(run.script().messages[0].icon, ModalPrompts::Icon::None);
-    QCOMPARE(run.document().m_strImageFolder, run.folder());
-    QCOMPARE(run.document().m_nImageIndex, 1);
+    QCOMPARE(run.finishedFolder(), run.folder());
     QCOMPARE(ExtractionFixture::folderEntries(run.folder()), QStringList());
 }
 

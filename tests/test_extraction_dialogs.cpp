@@ -1,6 +1,7 @@
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
 #include "extraction/CDlgtype.h"
+#include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
 #include "support/PdfFixture.h"
 
@@ -180,8 +181,8 @@ void TestExtractionDialogs::answersEveryRealPrompt()
                 QTest::keyClick(type, Qt::Key_Escape);
                 return true;
             }
-            qobject_cast<QRadioButton*>(type->control(1006))->click();
-            QTest::mouseClick(qobject_cast<QPushButton*>(type->control(1)), Qt::LeftButton);
+            qobject_cast<QRadioButton*>(type->control(ids::IDC_RADIO_PNG))->click();
+            QTest::mouseClick(qobject_cast<QPushButton*>(type->control(ids::IDOK)), Qt::LeftButton);
             return true;
         },
         [&](QWidget* modal) {

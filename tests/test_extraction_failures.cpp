@@ -1,4 +1,5 @@
 #include "platform/ModalPrompts.h"
+#include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
 
@@ -7,9 +8,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+// The type dialog's finish in a case that ends before the dialog opens.
+constexpr int kNotAsked = -1;
+} // namespace
+
 // The extraction command when the user cancels a prompt, when the tool
-// cannot start and when it fails: what is reported, and that the browsing
-// state is kept or moved as it should be.
+// cannot start and when it fails: what is reported, and whether the run
+// finishes so that its folder is shown.
 class TestExtractionFailures : public QObject
 {
     Q_OBJECT
@@ -35,8 +41,7 @@ private:
 
 void TestExtractionFailures::verifyUntouched(ExtractionRun& run)
 {
-    QCOMPARE(run.document().m_strImageFolder, ExtractionRun::kEarlierFolder);
-    QCOMPARE(run.document().m_nImageIndex, ExtractionRun::kEarlierIndex);
+    QCOMPARE(run.finishedFolder(), QString());
     QCOMPARE(QDir::currentPath(), m_fixture.startDirectory());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(ExtractionFixture::folderEntries(run.folder()), QStringList());
@@ -46,14 +51,15 @@ void TestExtractionFailures::cancelledPromptEndsQuietly_data()
 {
     QTest::addColumn<bool>("pdfChosen");
     QTest::addColumn<int>("folderAnswer"); // 0 cancelled, 1 an item without a path, 2 the folder
-    QTest::addColumn<int>("typeFinish");   // -1 not asked, 0 close box, else the button id
+    QTest::addColumn<int>("typeFinish");   // kNotAsked, kCloseBox or the button's id
     QTest::addColumn<int>("foldersAsked");
     QTest::addColumn<int>("dialogsRun");
-    QTest::newRow("open file") << false << 2 << -1 << 0 << 0;
-    QTest::newRow("folder") << true << 0 << -1 << 1 << 0;
-    QTest::newRow("folder without a path") << true << 1 << -1 << 1 << 0;
-    QTest::newRow("type, Cancel") << true << 2 << 2 << 1 << 1;
-    QTest::newRow("type, close box") << true << 2 << 0 << 1 << 1;
+    constexpr int kCloseBox = ExtractionFixture::kCloseBox;
+    QTest::newRow("open file") << false << 2 << kNotAsked << 0 << 0;
+    QTest::newRow("folder") << true << 0 << kNotAsked << 1 << 0;
+    QTest::newRow("folder without a path") << true << 1 << kNotAsked << 1 << 0;
+    QTest::newRow("type, Cancel") << true << 2 << int(ids::IDCANCEL) << 1 << 1;
+    QTest::newRow("type, close box") << true << 2 << kCloseBox << 1 << 1;
 }
 
 void TestExtractionFailures::cancelledPromptEndsQuietly()
@@ -71,9 +77,8 @@ void TestExtractionFailures::cancelledPromptEndsQuietly()
                                                : std::nullopt);
     const std::optional<QString> folderAnswers[] = {std::nullopt, QString(), run.folder()};
     script.folderAnswers.push_back(folderAnswers[folderAnswer]);
-    if (typeFinish >= 0)
+    if (typeFinish != kNotAsked)
         script.dialogActions.push_back(ExtractionFixture::finishType(typeFinish));
-    run.startFromEarlierState();
 
     QVERIFY(!run.run());
     QCOMPARE(script.openFileRequests.size(), 1);
@@ -107,8 +112,7 @@ void TestExtractionFailures::toolThatCannotStart()
     ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();
-    run.answerType(1006);
-    run.startFromEarlierState();
+    run.answerType(ids::IDC_RADIO_PNG);
 
     QVERIFY(!run.run());
     QCOMPARE(run.script().dialogsRun, 1);
@@ -167,7 +171,7 @@ void TestExtractionFailures::toolFailureIsReported()
     ExtractionRun run(&m_owner, toolDirectory);
     QVERIFY(run.prepare(pdfContent));
     run.answerPdfAndFolder();
-    run.answerType(1006);
+    run.answerType(ids::IDC_RADIO_PNG);
 
     QVERIFY(run.run());
     const ModalPrompts::Script& prompts = run.script();
@@ -176,8 +180,7 @@ void TestExtractionFailures::toolFailureIsReported()
     QCOMPARE(prompts.messages[0].caption, ExtractionFixture::kCaption);
     QCOMPARE(prompts.messages[0].icon, ModalPrompts::Icon::Warning);
     QCOMPARE(run.output(), std::string());
-    QCOMPARE(run.document().m_strImageFolder, run.folder());
-    QCOMPARE(run.document().m_nImageIndex, 1);
+    QCOMPARE(run.finishedFolder(), run.folder());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(ExtractionFixture::folderEntries(run.folder()), expectedFiles);
 }

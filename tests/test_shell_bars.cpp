@@ -51,7 +51,7 @@ void TestShellBars::statusPaneFollowsToolbarButtons()
     StatusBar* bar = frame->messageBar();
     QCOMPARE(bar->messageText(), QStringLiteral("就绪"));
 
-    QWidget* button = frame->toolBar()->widgetForAction(frame->toolbarAction(id));
+    QWidget* button = frame->toolBar()->widgetForAction(ShellFixture::toolbarAction(frame, id));
     QVERIFY(button);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(button, &enter);
@@ -74,9 +74,13 @@ void TestShellBars::statusPaneFollowsMenuItems()
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     StatusBar* bar = frame->messageBar();
-    QAction* extract = frame->menuAction(ids::ID_EXTRACT_IMAGES_MENU);
-    QAction* exit = frame->menuAction(ids::ID_APP_EXIT);
-    auto* menu = qobject_cast<QMenu*>(extract->associatedObjects().value(0));
+    QAction* extract = ShellFixture::menuAction(frame, ids::ID_EXTRACT_IMAGES_MENU);
+    QAction* exit = ShellFixture::menuAction(frame, ids::ID_APP_EXIT);
+    QMenu* menu = nullptr;
+    for (QObject* holder : extract->associatedObjects()) {
+        if (auto* popup = qobject_cast<QMenu*>(holder))
+            menu = popup;
+    }
     QVERIFY(menu);
 
     menu->popup(frame->mapToGlobal(QPoint(10, 10)));
@@ -143,7 +147,7 @@ void TestShellBars::toolbarButtonsAndIcon()
     QCOMPARE(order.size(), 4);
     for (int i = 0; i < 4; ++i) {
         const Expected& expected = buttons[i];
-        QAction* action = frame->toolbarAction(expected.id);
+        QAction* action = ShellFixture::toolbarAction(frame, expected.id);
         QCOMPARE(order[i], action);
         auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
         QVERIFY(button);

@@ -1,10 +1,14 @@
 #include "app/CMainFrame.h"
+#include "app/CommandTable.h"
 #include "browsing/COrvaneDoc.h"
 #include "platform/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ShellFixture.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
+#include <QToolBar>
 #include <QtTest>
 #include <new>
 #include <stdexcept>
@@ -12,28 +16,21 @@
 namespace {
 QAction* acceleratorFor(CMainFrame* frame, const QKeySequence& keys)
 {
-    for (QAction* action : frame->accelerators()) {
+    for (QAction* action : frame->actions()) {
         if (action->shortcuts().contains(keys))
             return action;
     }
     return nullptr;
 }
 
-// A command target that fails the way a handler can.
-class ThrowingTarget : public CommandTarget
+QMenu* popupHolding(CMainFrame* frame, QAction* action)
 {
-public:
-    explicit ThrowingTarget(bool outOfMemory) : m_outOfMemory(outOfMemory) {}
-    bool OnCommand(int) override
-    {
-        if (m_outOfMemory)
-            throw std::bad_alloc();
-        throw std::runtime_error("handler failed");
+    for (QAction* popup : frame->menuBar()->actions()) {
+        if (popup->menu() && popup->menu()->actions().contains(action))
+            return popup->menu();
     }
-
-private:
-    bool m_outOfMemory;
-};
+    return nullptr;
+}
 } // namespace
 
 // How the main window routes commands from its toolbar, menus and keys.
@@ -49,6 +46,8 @@ private slots:
     void unroutedAcceleratorsDoNothing();
     void exceptionFromHandlerIsReported_data();
     void exceptionFromHandlerIsReported();
+    void everyWayToACommandReachesItsHandler_data();
+    void everyWayToACommandReachesItsHandler();
 
 private:
     ShellFixture m_fixture;
@@ -91,11 +90,11 @@ void TestShellCommands::commandsReachTheirHandlers()
     document->m_nImageIndex = 2;
 
     if (source == "toolbar") {
-        QVERIFY(frame->toolbarAction(id));
-        frame->toolbarAction(id)->trigger();
+        QVERIFY(ShellFixture::toolbarAction(frame, id));
+        ShellFixture::toolbarAction(frame, id)->trigger();
     } else if (source == "menu") {
-        QVERIFY(frame->menuAction(id));
-        frame->menuAction(id)->trigger();
+        QVERIFY(ShellFixture::menuAction(frame, id));
+        ShellFixture::menuAction(frame, id)->trigger();
     } else {
         ShellFixture::press(frame, QKeySequence(source));
     }
@@ -174,16 +173,76 @@ void TestShellCommands::exceptionFromHandlerIsReported()
     QFETCH(bool, outOfMemory);
     QFETCH(QString, text);
     ModalPrompts::Script script;
-    ThrowingTarget application(outOfMemory);
-    CMainFrame frame(&application);
-    QVERIFY(frame.OnCreate());
+    auto app = ShellFixture::start();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    // The About box fails while it is shown, inside the application's handler.
+    script.dialogActions.push_back([outOfMemory](QDialog&) {
+        if (outOfMemory)
+            throw std::bad_alloc();
+        throw std::runtime_error("handler failed");
+    });
 
-    // The About command passes the view, the document and the frame, and
-    // reaches the application, which throws.
-    QVERIFY(frame.routeCommand(ids::ID_APP_ABOUT));
+    QVERIFY(frame->routeCommand(ids::ID_APP_ABOUT));
+    QCOMPARE(script.dialogsRun, 1);
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.messages[0].text, text);
     QCOMPARE(script.messages[0].caption, ShellFixture::appName());
+    QVERIFY(frame->isVisible());
+}
+
+// Every way the table gives a command (its menu item, its toolbar button,
+// each of its keys) goes through the widgets the user would use and ends in
+// the command's handler, or in nothing for a command without one.
+void TestShellCommands::everyWayToACommandReachesItsHandler_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("way"); // "menu", "toolbar" or the keys
+    for (const CommandTable::Command& command : CommandTable::commands()) {
+        if (command.menuText)
+            QTest::addRow("%d, menu", command.id) << command.id << "menu";
+        if (command.toolbarImage != CommandTable::Command::kNoImage)
+            QTest::addRow("%d, toolbar", command.id) << command.id << "toolbar";
+        for (const QKeySequence& keys : command.shortcuts()) {
+            const QString text = keys.toString(QKeySequence::PortableText);
+            QTest::addRow("%d, %s", command.id, qPrintable(text)) << command.id << text;
+        }
+    }
+}
+
+void TestShellCommands::everyWayToACommandReachesItsHandler()
+{
+    QFETCH(int, id);
+    QFETCH(QString, way);
+    ModalPrompts::Script script;
+    auto app = ShellFixture::startActive();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    QAction* action = frame->action(id);
+    QVERIFY(action);
+    QSignalSpy triggered(action, &QAction::triggered);
+    QSignalSpy handled(frame, &CMainFrame::commandHandled);
+
+    if (way == "menu") {
+        QMenu* menu = popupHolding(frame, action);
+        QVERIFY(menu);
+        menu->popup(frame->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    } else if (way == "toolbar") {
+        QWidget* button = frame->toolBar()->widgetForAction(action);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        ShellFixture::press(frame, QKeySequence(way));
+    }
+
+    QCOMPARE(triggered.size(), 1);
+    const bool hasHandler = CommandTable::find(id)->isHandled();
+    QCOMPARE(handled.size(), hasHandler ? 1 : 0);
+    if (hasHandler)
+        QCOMPARE(handled[0][0].toInt(), id);
 }
 
 QTEST_MAIN(TestShellCommands)

@@ -137,7 +137,7 @@ void TestShellDocuments::closingAsksNothing()
     const int promptsBefore = script.saveFileRequests.size();
 
     if (byMenu)
-        frame->menuAction(ids::ID_APP_EXIT)->trigger();
+        ShellFixture::menuAction(frame, ids::ID_APP_EXIT)->trigger();
     else
         QVERIFY(frame->close());
 

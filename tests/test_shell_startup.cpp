@@ -128,7 +128,7 @@ void TestShellStartup::settingsReadAtStartAndWrittenAtExit()
              (QStringList{opened, m_files->filePath("1"), m_files->filePath("2"),
                           m_files->filePath("3")}));
     app->mainFrame()->close();
-    app->ExitInstance();
+    app->saveProfileSettings();
 
     QSettings settings(ShellFixture::organization(), ShellFixture::appName());
     settings.beginGroup("Recent File List");

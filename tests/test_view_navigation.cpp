@@ -92,7 +92,7 @@ void TestViewNavigation::firstImageShownAfterExtraction()
         qobject_cast<QRadioButton*>(types.control(ids::IDC_RADIO_PBM))->click();
         qobject_cast<QPushButton*>(types.control(ids::IDOK))->click();
     });
-    QVERIFY(m_view->OnCommand(ids::ID_EXTRACT_IMAGES));
+    m_view->OnExtractImages();
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(m_document->m_nImageIndex, 1);
 
@@ -103,7 +103,7 @@ void TestViewNavigation::firstImageShownAfterExtraction()
     QCOMPARE(image.pixel(0, 30), background(*m_view));
     QCOMPARE(image.pixel(kViewSize.width() / 2, kViewSize.height() / 2), background(*m_view));
 
-    QVERIFY(m_view->OnCommand(ids::ID_NEXT_IMAGE));
+    m_view->OnNextImage();
     image = shown(*m_view);
     QCOMPARE(image.pixel(0, 0), blue);
     QCOMPARE(image.pixel(24, 34), blue);
@@ -123,7 +123,7 @@ void TestViewNavigation::indexPastEndShowsLastEntry()
     QCOMPARE(m_document->m_nImageIndex, 3);
     QCOMPARE(QDir::current(), QDir(m_folder->path()));
 
-    QVERIFY(m_view->OnCommand(ids::ID_PREV_IMAGE));
+    m_view->OnPrevImage();
     QCOMPARE(shown(*m_view).pixel(3, 3), qRgb(0, 255, 0));
     QCOMPARE(m_document->m_nImageIndex, 2);
 }
@@ -153,7 +153,7 @@ void TestViewNavigation::nothingToShowKeepsIndex()
     QVERIFY(isBlank(shown(*m_view), background(*m_view)));
     QCOMPARE(m_document->m_nImageIndex, index);
 
-    QVERIFY(m_view->OnCommand(ids::ID_NEXT_IMAGE));
+    m_view->OnNextImage();
     QVERIFY(isBlank(shown(*m_view), background(*m_view)));
     QCOMPARE(m_document->m_nImageIndex, index + 1);
 }
@@ -196,7 +196,7 @@ void TestViewNavigation::previousStopsAtFirstImage()
 
     // Removing the first image shows the repaint really happens.
     QVERIFY(QFile::remove(m_folder->filePath(QStringLiteral("pdf-1.ppm"))));
-    QVERIFY(m_view->OnCommand(ids::ID_PREV_IMAGE));
+    m_view->OnPrevImage();
     QCOMPARE(m_document->m_nImageIndex, 1);
     QCOMPARE(shown(*m_view).pixel(0, 0), qRgb(0, 0, 255));
 }

@@ -1,4 +1,3 @@
-#include "res/ResourceIds.h"
 #include "support/ImageFixtures.h"
 #include "support/ViewFixture.h"
 
@@ -116,7 +115,7 @@ void TestViewScrolling::narrowImageAfterScrolledWideOne()
     QCOMPARE(shown(*m_view).pixel(0, 0), pattern(30, 20));
 
     // Drawn shifted by the same amount, under the same bars.
-    QVERIFY(m_view->OnCommand(ids::ID_NEXT_IMAGE));
+    m_view->OnNextImage();
     QImage image = shown(*m_view);
     QCOMPARE(image.pixel(0, 0), other(30, 20));
     QCOMPARE(image.pixel(29, 19), other(59, 39));
@@ -195,9 +194,9 @@ void TestViewScrolling::newDocumentResetsIndexAndScroll()
     QVERIFY(!m_view->horizontalScrollBar()->isVisible());
     QCOMPARE(m_view->scrollModel().position(), QPoint(0, 0));
 
-    QVERIFY(m_view->OnCommand(ids::ID_PREV_IMAGE));
+    m_view->OnPrevImage();
     QCOMPARE(m_document->m_nImageIndex, 0);
-    QVERIFY(m_view->OnCommand(ids::ID_NEXT_IMAGE));
+    m_view->OnNextImage();
     QCOMPARE(shown(*m_view).pixel(0, 0), pattern(0, 0));
 }
 

@@ -1,8 +1,9 @@
 #include "support/ConversionFixture.h"
 
 #include "extraction/ConvertIntermediates.h"
-#include "platform/CurrentDirectory.h"
+#include "extraction/OutputTypeInfo.h"
 #include "platform/FreeImageBitmap.h"
+#include "platform/Paths.h"
 #include "support/ImageFixtures.h"
 
 #include <QDir>
@@ -12,12 +13,12 @@
 void ConversionFixture::setUpCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    m_startDirectory = CurrentDirectory::get();
+    m_startDirectory = Paths::current();
 }
 
 void ConversionFixture::restoreDirectory() const
 {
-    CurrentDirectory::set(m_startDirectory);
+    Paths::setCurrent(m_startDirectory);
 }
 
 ConversionFixture::Snapshot ConversionFixture::snapshot(const QString& folder)
@@ -56,7 +57,7 @@ NetpbmFixture::Rgb16 ConversionFixture::writeIntermediate(const QString& path, K
 
 void ConversionFixture::convertIn(const QString& folder, OutputType type)
 {
-    QVERIFY(CurrentDirectory::set(folder));
+    QVERIFY(Paths::setCurrent(folder));
     ConvertIntermediates(type, folder);
 }
 

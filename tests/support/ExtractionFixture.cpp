@@ -1,6 +1,7 @@
 #include "support/ExtractionFixture.h"
 
 #include "extraction/CDlgtype.h"
+#include "res/ResourceIds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,7 +88,7 @@ std::function<void(QDialog&)> ExtractionFixture::chooseType(int radioId)
         auto* radio = qobject_cast<QRadioButton*>(type.control(radioId));
         QVERIFY(radio);
         radio->click();
-        QTest::mouseClick(qobject_cast<QPushButton*>(type.control(1)), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QPushButton*>(type.control(ids::IDOK)), Qt::LeftButton);
     };
 }
 
@@ -95,8 +96,8 @@ std::function<void(QDialog&)> ExtractionFixture::finishType(int buttonId)
 {
     return [buttonId](QDialog& dialog) {
         auto& type = dynamic_cast<CDlgtype&>(dialog);
-        qobject_cast<QRadioButton*>(type.control(1006))->click();
-        if (buttonId == 0)
+        qobject_cast<QRadioButton*>(type.control(ids::IDC_RADIO_PNG))->click();
+        if (buttonId == kCloseBox)
             dialog.close();
         else
             QTest::mouseClick(qobject_cast<QPushButton*>(type.control(buttonId)), Qt::LeftButton);

@@ -43,7 +43,8 @@ public:
     static QImage picture(int width, int height, int seed);
     // Picks the type's radio button and clicks OK.
     static std::function<void(QDialog&)> chooseType(int radioId);
-    // Picks PNG, then leaves by the button (0: the close box).
+    // Picks PNG, then leaves by the button or by the close box.
+    static constexpr int kCloseBox = 0;
     static std::function<void(QDialog&)> finishType(int buttonId);
     static QStringList folderEntries(const QString& folder);
 

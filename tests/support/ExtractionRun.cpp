@@ -6,9 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-const QString ExtractionRun::kEarlierFolder = QStringLiteral("/earlier/folder");
-const int ExtractionRun::kEarlierIndex = 4;
-
 ExtractionRun::ExtractionRun(QWidget* owner, const QString& toolDirectory) : m_command(owner)
 {
     m_command.setToolDirectory(toolDirectory);
@@ -37,8 +34,8 @@ void ExtractionRun::answerType(int radioId)
     m_script.dialogActions.push_back(ExtractionFixture::chooseType(radioId));
 }
 
-void ExtractionRun::startFromEarlierState()
+bool ExtractionRun::run()
 {
-    m_document.m_strImageFolder = kEarlierFolder;
-    m_document.m_nImageIndex = kEarlierIndex;
+    m_finished = m_command.run();
+    return m_finished.has_value();
 }

@@ -1,27 +1,23 @@
 #pragma once
 
-#include "browsing/COrvaneDoc.h"
 #include "extraction/ExtractionCommand.h"
 #include "platform/ModalPrompts.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
 #include <sstream>
 #include <string>
 
 class QWidget;
 
 // One run of the extraction command in a temporary folder: the PDF, the
-// output folder, the Script that answers the prompts, the document and the
-// command, its standard output kept for the test.
+// output folder, the Script that answers the prompts and the command, its
+// standard output and its result kept for the test.
 class ExtractionRun
 {
 public:
-    // The state a document is given before a run, to see what the run changes.
-    static const QString kEarlierFolder;
-    static const int kEarlierIndex;
-
     ExtractionRun(QWidget* owner, const QString& toolDirectory);
     ExtractionRun(const ExtractionRun&) = delete;
     ExtractionRun& operator=(const ExtractionRun&) = delete;
@@ -34,15 +30,16 @@ public:
     // Queues the PDF and the folder as the answers of the first two prompts.
     void answerPdfAndFolder();
     void answerType(int radioId);
-    void startFromEarlierState();
 
-    bool run() { return m_command.run(m_document); }
+    // True when the run reached its end, so that its folder is to be shown.
+    bool run();
+    // The folder the run finished with; empty when it ended early.
+    QString finishedFolder() const { return m_finished.value_or(QString()); }
 
     QString path() const { return m_dir.path(); }
     QString pdfPath() const { return m_pdfPath; }
     QString folder() const { return m_folder; }
     ModalPrompts::Script& script() { return m_script; }
-    COrvaneDoc& document() { return m_document; }
     ExtractionCommand& command() { return m_command; }
     std::string output() const { return m_out.str(); }
 
@@ -51,7 +48,7 @@ private:
     QString m_pdfPath;
     QString m_folder;
     ModalPrompts::Script m_script;
-    COrvaneDoc m_document;
     std::ostringstream m_out;
     ExtractionCommand m_command;
+    std::optional<QString> m_finished;
 };

@@ -5,10 +5,14 @@
 #include "res/StringTable.h"
 #include "res/UiText.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolBar>
 
 ShellFixture::ShellFixture()
 {
@@ -64,4 +68,20 @@ bool ShellFixture::activate(CMainFrame* frame)
 void ShellFixture::press(CMainFrame* frame, const QKeySequence& keys)
 {
     QTest::keySequence(frame, keys);
+}
+
+QAction* ShellFixture::menuAction(CMainFrame* frame, int id)
+{
+    QAction* action = frame->action(id);
+    for (QAction* popup : frame->menuBar()->actions()) {
+        if (popup->menu() && popup->menu()->actions().contains(action))
+            return action;
+    }
+    return nullptr;
+}
+
+QAction* ShellFixture::toolbarAction(CMainFrame* frame, int id)
+{
+    QAction* action = frame->action(id);
+    return action && frame->toolBar()->actions().contains(action) ? action : nullptr;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class CMainFrame;
+class QAction;
 
 // Keeps every test's settings in a temporary folder and starts the program
 // the way main() does.
@@ -32,6 +33,11 @@ public:
 
     // Presses the keys as the user would; the frame must be the active window.
     static void press(CMainFrame* frame, const QKeySequence& keys);
+
+    // The command's action where the user finds it, in one of the menu
+    // bar's pop-ups or on the toolbar; nullptr when it is not there.
+    static QAction* menuAction(CMainFrame* frame, int id);
+    static QAction* toolbarAction(CMainFrame* frame, int id);
 
 private:
     static bool activate(CMainFrame* frame);

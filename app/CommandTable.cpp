@@ -1,0 +1,128 @@
+#include "app/CommandTable.h"
+
+#include "app/CMainFrame.h"
+#include "app/COrvaneApp.h"
+#include "browsing/COrvaneDoc.h"
+#include "browsing/COrvaneView.h"
+#include "res/ResourceIds.h"
+
+namespace CommandTable {
+
+namespace {
+Command command(int id, const char* prompt)
+{
+    Command row;
+    row.id = id;
+    row.prompt = prompt;
+    return row;
+}
+} // namespace
+
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> rows{
+        command(ids::ID_EXTRACT_IMAGES, "从Pdf文件提取图片")
+            .onToolbar(0)
+            .handledBy(&COrvaneView::OnExtractImages),
+        command(ids::ID_EXTRACT_IMAGES_MENU, nullptr)
+            .inMenu(Menu::Actions, "提取图片")
+            .handledBy(&COrvaneView::OnExtractImages),
+        command(ids::ID_PREV_IMAGE, "上一pdf图片")
+            .onToolbar(1)
+            .handledBy(&COrvaneView::OnPrevImage),
+        command(ids::ID_NEXT_IMAGE, "下一pdf图片")
+            .onToolbar(2)
+            .handledBy(&COrvaneView::OnNextImage),
+        command(ids::ID_APP_ABOUT, "显示程序信息、版本号和版权\n关于")
+            .inMenu(Menu::Help, "关于 Orvane(&A)...及帮助")
+            .onToolbar(3)
+            .handledBy(&COrvaneApp::showAbout),
+        command(ids::ID_APP_EXIT, "退出应用程序；提示保存文档\n退出")
+            .inMenu(Menu::Actions, "退出(&X)", true)
+            .handledBy(&CMainFrame::exitApplication),
+        command(ids::ID_FILE_NEW, "创建新文档\n新建")
+            .withKeys("Ctrl+N")
+            .handledBy(&COrvaneApp::newDocument),
+        command(ids::ID_FILE_OPEN, "打开现有文档\n打开")
+            .withKeys("Ctrl+O")
+            .handledBy(&COrvaneApp::openDocument),
+        command(ids::ID_FILE_SAVE, "保存活动文档\n保存")
+            .withKeys("Ctrl+S")
+            .handledBy(&COrvaneDoc::save),
+        // The standard edit and pane keys, which nothing here handles.
+        command(ids::ID_EDIT_UNDO, "撤消上一操作\n撤消").withKeys("Ctrl+Z; Alt+Backspace"),
+        command(ids::ID_EDIT_CUT, "剪切选定内容并将其放到剪贴板上\n剪切")
+            .withKeys("Ctrl+X; Shift+Del"),
+        command(ids::ID_EDIT_COPY, "复制选定内容并将其放到剪贴板上\n复制")
+            .withKeys("Ctrl+C; Ctrl+Ins"),
+        command(ids::ID_EDIT_PASTE, "插入剪贴板内容\n粘贴").withKeys("Ctrl+V; Shift+Ins"),
+        command(ids::ID_NEXT_PANE, "切换到下一个窗格\n下一窗格").withKeys("F6"),
+        command(ids::ID_PREV_PANE, "切换回上一个窗格\n上一窗格").withKeys("Shift+F6"),
+    };
+    return rows;
+}
+
+const std::vector<MenuTitle>& menus()
+{
+    static const std::vector<MenuTitle> titles{
+        {Menu::Actions, "抓图动作"},
+        {Menu::Help, "帮助(&H)"},
+    };
+    return titles;
+}
+
+const Command* find(int id)
+{
+    for (const Command& row : commands()) {
+        if (row.id == id)
+            return &row;
+    }
+    return nullptr;
+}
+
+Command& Command::inMenu(Menu popup, const char* text, bool separated)
+{
+    menu = popup;
+    menuText = text;
+    separatorBefore = separated;
+    return *this;
+}
+
+Command& Command::onToolbar(int image)
+{
+    toolbarImage = image;
+    return *this;
+}
+
+Command& Command::withKeys(const char* sequences)
+{
+    keys = sequences;
+    return *this;
+}
+
+Command& Command::handledBy(Handler member)
+{
+    handler = member;
+    return *this;
+}
+
+QString Command::statusText() const
+{
+    return QString::fromUtf8(prompt).section(QLatin1Char('\n'), 0, 0);
+}
+
+QString Command::toolTip() const
+{
+    const QString text = QString::fromUtf8(prompt);
+    const qsizetype newline = text.indexOf(QLatin1Char('\n'));
+    return newline < 0 ? QString() : text.mid(newline + 1);
+}
+
+QList<QKeySequence> Command::shortcuts() const
+{
+    if (!keys)
+        return {};
+    return QKeySequence::listFromString(QString::fromLatin1(keys), QKeySequence::PortableText);
+}
+
+} // namespace CommandTable

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <filesystem>
+
+// Paths travel as QString inside the program; these give the forms the
+// standard library and FreeImage take, the process's current directory and
+// where the program's helper tools lie.
+namespace Paths {
+// False for an empty path and for a folder that cannot be entered.
+bool setCurrent(const QString& folder);
+QString current();
+
+std::filesystem::path toFilesystem(const QString& path);
+// The bytes of the name as the file system stores them (Linux), for
+// FreeImage's narrow-character calls.
+QByteArray toLocal8Bit(const QString& path);
+
+// The folder of the running executable, where its helper tools lie.
+QString programDirectory();
+// A helper tool's path in a folder: "pdfimages" becomes ".../pdfimages" on
+// Linux and "...\pdfimages.exe" on Windows.
+QString toolPath(const QString& directory, const QString& toolName);
+} // namespace Paths
