@@ -42,7 +42,6 @@ public:
     // Stores the sizes, then recomputes at once for the current client area
     // which bars show, their ranges and pages, and clamps the position.
     void setScrollSizes(QSize total, QSize page = {}, QSize line = {});
-    bool hasScrollSizes() const { return m_hasSizes; }
     QSize totalSize() const { return m_total; }
     QSize pageSize() const { return m_page; }
     QSize lineSize() const { return m_line; }

@@ -20,6 +20,15 @@ private slots:
     void replacedFileIsDrawnAnew();
 };
 
+namespace {
+// A literal's bytes up to, not including, its terminating zero, however
+// many zero bytes it holds itself.
+template <std::size_t N> QByteArray bytesOf(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+} // namespace
+
 void TestViewDrawing::imageColours_data()
 {
     QTest::addColumn<QString>("name");
@@ -34,13 +43,13 @@ void TestViewDrawing::imageColours_data()
                                  qRgb(1, 2, 3)};
 
     // A set bit is black in a bitmap file.
-    QTest::newRow("1-bit bitmap") << "pdf-0.pbm" << QByteArray("P4\n2 2\n\x80\x40", 11)
+    QTest::newRow("1-bit bitmap") << "pdf-0.pbm" << pbm({2, 2}, [](int x, int y) { return x == y; })
                                   << QList<QRgb>{black, white, white, black};
     QTest::newRow("4-bit palette") << "pdf-0.bmp" << paletteBmp(4, palette, {1, 2, 3, 0})
                                    << QList<QRgb>{palette[1], palette[2], palette[3], palette[0]};
     QTest::newRow("8-bit palette") << "pdf-0.bmp" << paletteBmp(8, palette, {3, 0, 2, 1})
                                    << QList<QRgb>{palette[3], palette[0], palette[2], palette[1]};
-    QTest::newRow("8-bit grey") << "pdf-0.pgm" << QByteArray("P5\n2 2\n255\n\x00\x55\xaa\xff", 15)
+    QTest::newRow("8-bit grey") << "pdf-0.pgm" << bytesOf("P5\n2 2\n255\n\x00\x55\xaa\xff")
                                 << QList<QRgb>{black, qRgb(0x55, 0x55, 0x55),
                                                qRgb(0xaa, 0xaa, 0xaa), white};
     QTest::newRow("16-bit 565") << "pdf-0.bmp" << rgb565Bmp({0xf800, 0x07e0, 0x001f, 0xffff})
