@@ -1,6 +1,7 @@
 #include "browsing/ShownImageCache.h"
 
 #include "platform/FreeImageBitmap.h"
+#include "platform/NetpbmFile.h"
 
 #include <QFileInfo>
 
@@ -22,7 +23,9 @@ const DisplayImage& ShownImageCache::imageFor(const FoundFile& entry, qreal devi
         // Dropped first, so that two large images are never held at once.
         clear();
         ++m_decodes;
-        m_image = DisplayImage::fromBitmap(FreeImageBitmap::load(format, entry.name));
+        m_image = DisplayImage::fromBitmap(netpbm::isNetpbmFormat(format)
+                                               ? netpbm::load(entry.name)
+                                               : FreeImageBitmap::load(format, entry.name));
         if (m_image.isNull())
             return kNoImage;
         m_path = entry.path;
