@@ -28,9 +28,10 @@
 //
 // FreeImage's reader takes more than this (any non-digit between numbers,
 // a comment right after a digit) but reads those headers differently from
-// Netpbm, so they are refused. Since every raster needs at least one byte of
-// the file for each 8 pixels of a bitmap and one for each sample otherwise,
-// a checked header never leads to a bitmap much larger than its file.
+// Netpbm, so they are refused. Since a raster needs a byte of the file for
+// every 8 pixels of a raw bitmap and for every pixel or sample otherwise, a
+// checked header never leads to a bitmap more than four times the file's
+// size (one pixel wide, FreeImage pads each row to four bytes).
 namespace netpbm {
 
 struct Header

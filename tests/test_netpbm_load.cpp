@@ -204,6 +204,13 @@ void TestNetpbmLoad::refused_data()
     QTest::newRow("width of 30 digits")
         << QByteArray("P6\n123456789012345678901234567890 1\n255\n\x01\x02\x03");
     QTest::newRow("height INT_MAX + 1") << QByteArray("P5 3 2147483648 255\n\x01\x02\x03");
+    // 178956971 x 24 bits is 2^32 + 8: FreeImage makes a bitmap of that
+    // width with a pitch of 4 bytes and reads the raster past its end.
+    {
+        const QByteArray header("P6\n178956971 1\n255\n");
+        QTest::newRow("row bits wrapping 32 bits, 164 bytes")
+            << header + QByteArray(164 - header.size(), '\x01');
+    }
     QTest::newRow("maxval wrapping to 255") << QByteArray("P5 3 1 4294967551\n\x01\x02\x03");
     QTest::newRow("maxval 65536") << QByteArray("P5 3 1 65536\n\x01\x02\x03\x04\x05\x06");
     QTest::newRow("maxval 0") << QByteArray("P5 3 1 0\n\x01\x02\x03");
