@@ -4,21 +4,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace netpbm {
 
 namespace {
-// Large enough that the system calls cost nothing next to the copy, small
-// enough to stay in the cache while a block is spread over the bitmap.
-constexpr int64_t kBlockBytes = int64_t(1) << 20;
+// Rows are read straight into the bitmap's scan lines, a batch of them per
+// system call: enough bytes that the calls cost nothing next to the copy,
+// few enough that the batch is still in the cache when its rows are put in
+// FreeImage's order.
+constexpr int64_t kBatchBytes = int64_t(1) << 20;
+constexpr int64_t kMaxBatchRows = 256;
+static_assert(kMaxBatchRows <= IOV_MAX);
 
 class FileDescriptor
 {
@@ -90,17 +94,25 @@ private:
     ssize_t m_position = 0;
 };
 
-bool readFully(int fd, uint8_t* buffer, int64_t bytes, int64_t offset)
+// Fills the buffers, which hold `count` pieces of the file from `offset` on.
+bool readFully(int fd, iovec* pieces, int count, int64_t offset)
 {
-    while (bytes > 0) {
-        const ssize_t got = ::pread(fd, buffer, size_t(bytes), off_t(offset));
+    while (count > 0) {
+        ssize_t got = ::preadv(fd, pieces, count, off_t(offset));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return false; // a read error, or the file has shrunk since the check
-        buffer += got;
-        bytes -= got;
         offset += got;
+        while (count > 0 && size_t(got) >= pieces->iov_len) {
+            got -= ssize_t(pieces->iov_len);
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<char*>(pieces->iov_base) + got;
+            pieces->iov_len -= size_t(got);
+        }
     }
     return true;
 }
@@ -127,27 +139,22 @@ FreeImageBitmap allocateFor(const Header& header)
     return bitmap;
 }
 
-// One raw row into one scan line, as FreeImage's reader stores it: P4's
-// padding bits are inverted along with the pixels, and the scan line's
-// alignment bytes stay zero.
-void storeRow(const Header& header, const uint8_t* row, BYTE* line)
+// Turns a raw row, read into its scan line, into what FreeImage's reader
+// stores there: P4's padding bits are inverted along with the pixels, and
+// the scan line's alignment bytes stay zero.
+void convertRow(const Header& header, BYTE* line)
 {
     const size_t rowBytes = size_t(header.rowBytes());
-    switch (header.magic) {
-    case 4:
+    if (header.magic == 4) {
         for (size_t i = 0; i < rowBytes; ++i)
-            line[i] = BYTE(~row[i]);
-        break;
-    case 5:
-        std::memcpy(line, row, rowBytes);
-        break;
-    default:
-        for (const uint8_t* end = row + rowBytes; row != end; row += 3, line += 3) {
-            line[FI_RGBA_RED] = row[0];
-            line[FI_RGBA_GREEN] = row[1];
-            line[FI_RGBA_BLUE] = row[2];
+            line[i] = BYTE(~line[i]);
+    } else if (header.magic == 6) {
+        for (BYTE* end = line + rowBytes; line != end; line += 3) {
+            const BYTE red = line[0], green = line[1], blue = line[2];
+            line[FI_RGBA_RED] = red;
+            line[FI_RGBA_GREEN] = green;
+            line[FI_RGBA_BLUE] = blue;
         }
-        break;
     }
 }
 
@@ -157,20 +164,23 @@ FreeImageBitmap readDirectly(int fd, const Header& header)
     if (!bitmap)
         return {};
     const int64_t rowBytes = header.rowBytes();
-    const int64_t blockRows = std::clamp<int64_t>(kBlockBytes / rowBytes, 1, header.height);
-    // The checked header bounds this by the file's size.
-    std::vector<uint8_t> block(size_t(blockRows * rowBytes));
+    const int64_t batchRows = std::clamp<int64_t>(kBatchBytes / rowBytes, 1,
+                                                  std::min<int64_t>(kMaxBatchRows, header.height));
+    iovec pieces[kMaxBatchRows];
     int64_t offset = header.rasterOffset;
-    for (int64_t first = 0; first < header.height; first += blockRows) {
-        const int64_t rows = std::min(blockRows, header.height - first);
-        if (!readFully(fd, block.data(), rows * rowBytes, offset))
-            return {};
-        offset += rows * rowBytes;
+    for (int64_t first = 0; first < header.height; first += batchRows) {
+        const int64_t rows = std::min(batchRows, header.height - first);
         for (int64_t r = 0; r < rows; ++r) {
             // FreeImage keeps the bottom row first.
             const int y = header.height - 1 - int(first + r);
-            storeRow(header, block.data() + r * rowBytes, FreeImage_GetScanLine(bitmap.get(), y));
+            pieces[r] = {FreeImage_GetScanLine(bitmap.get(), y), size_t(rowBytes)};
         }
+        if (!readFully(fd, pieces, int(rows), offset))
+            return {};
+        offset += rows * rowBytes;
+        for (int64_t r = 0; r < rows; ++r)
+            convertRow(header,
+                       FreeImage_GetScanLine(bitmap.get(), header.height - 1 - int(first + r)));
     }
     return bitmap;
 }
