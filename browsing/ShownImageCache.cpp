@@ -1,6 +1,7 @@
 #include "browsing/ShownImageCache.h"
 
 #include "platform/FreeImageBitmap.h"
+#include "platform/NetpbmFile.h"
 
 #include <QFileInfo>
 
@@ -21,7 +22,9 @@ const DisplayImage& ShownImageCache::imageFor(const FoundFile& entry, qreal devi
             return kNoImage;
         // Dropped first, so that two large images are never held at once.
         clear();
-        m_image = DisplayImage::fromBitmap(FreeImageBitmap::load(format, entry.name));
+        m_image = DisplayImage::fromBitmap(Netpbm::isNetpbmFormat(format)
+                                               ? Netpbm::load(entry.name)
+                                               : FreeImageBitmap::load(format, entry.name));
         if (m_image.isNull())
             return kNoImage;
         m_path = entry.path;

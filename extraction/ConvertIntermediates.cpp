@@ -3,6 +3,7 @@
 #include "extraction/OutputTypeInfo.h"
 #include "platform/FileFinder.h"
 #include "platform/FreeImageBitmap.h"
+#include "platform/NetpbmFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,9 +29,9 @@ unsigned copyDepth(const OutputTypeInfo& type, const FreeImageBitmap& loaded)
 void convertOne(const OutputTypeInfo& type, const FoundFile& intermediate,
                 const QString& outputFolder)
 {
-    // FreeImage's PPM reader takes the whole Netpbm family, so one id loads
-    // every tool file whatever its extension.
-    const FreeImageBitmap loaded = FreeImageBitmap::load(FIF_PPM, intermediate.name);
+    // Read as FreeImage's PPM reader reads the whole Netpbm family, whatever
+    // the extension; a file that fails the checks stays as it is.
+    const FreeImageBitmap loaded = Netpbm::load(intermediate.name);
     if (!loaded)
         return;
 

@@ -1,0 +1,178 @@
+#include "extraction/ConvertIntermediates.h"
+#include "extraction/OutputTypeInfo.h"
+#include "platform/Paths.h"
+#include "platform/FreeImageBitmap.h"
+#include "support/ConversionFixture.h"
+#include "support/ImageFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The conversion pass and the tool's Netpbm files: sound files convert to
+// the very bytes they always did; files that fail the reader's checks, and
+// names that are no regular files, stay as they are.
+class TestConversionNetpbm : public QObject, public ConversionFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { setUpCase(); }
+    void cleanup() { restoreDirectory(); }
+
+    void soundFileConvertsAsFreeImageDoes_data();
+    void soundFileConvertsAsFreeImageDoes();
+    void refusedFileStays_data();
+    void refusedFileStays();
+    void fifoDoesNotStopThePass();
+};
+
+void TestConversionNetpbm::soundFileConvertsAsFreeImageDoes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("ascii");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+
+    // The types whose results are the loaded bitmap saved as it is, or its
+    // 24-bit copy for JPEG.
+    const struct
+    {
+        Kind kind;
+        bool ascii;
+        const char* name;
+    } files[] = {
+        {Kind::Bitmap, false, "pdf-000.pbm"}, {Kind::Grey, false, "pdf-000.pgm"},
+        {Kind::Colour, false, "pdf-000.ppm"}, {Kind::Colour16, false, "pdf-000.ppm"},
+        {Kind::Colour, true, "pdf-000.ppm"},
+    };
+    for (const auto& file : files) {
+        for (const OutputType type :
+             {OutputType::Png, OutputType::Tiff, OutputType::Bmp, OutputType::Jpg}) {
+            // BMP has no 48-bit form; the pass refuses that save.
+            if (file.kind == Kind::Colour16 && type == OutputType::Bmp)
+                continue;
+            QTest::addRow("%s%s to %s", file.name, file.ascii ? " (ASCII)" : "",
+                          OutputTypes::info(type)->extension)
+                << int(file.kind) << file.ascii << file.name << int(type);
+        }
+    }
+    // Rewritten in place.
+    QTest::newRow("pdf-000.pgm to .pgm")
+        << int(Kind::Grey) << false << "pdf-000.pgm" << int(OutputType::Pgm);
+    QTest::newRow("pdf-000.ppm to .ppm")
+        << int(Kind::Colour) << false << "pdf-000.ppm" << int(OutputType::Ppm);
+    QTest::newRow("pdf-000.pbm to .wbmp")
+        << int(Kind::Bitmap) << false << "pdf-000.pbm" << int(OutputType::Wbmp);
+}
+
+void TestConversionNetpbm::soundFileConvertsAsFreeImageDoes()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, ascii);
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    const OutputTypeInfo& info = *OutputTypes::infoForCode(type);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString intermediate = dir.filePath(name);
+    writeIntermediate(intermediate, Kind(kind), 60 + uint32_t(kind), ascii);
+
+    // What FreeImage's own load and save make of the same file.
+    QTemporaryDir referenceDir;
+    QVERIFY(referenceDir.isValid());
+    const QString reference = referenceDir.filePath("reference");
+    {
+        const FreeImageBitmap loaded = FreeImageBitmap::load(FIF_PPM, intermediate);
+        QVERIFY(loaded);
+        const FreeImageBitmap copy =
+            info.convertTo24Bits ? loaded.convertTo24Bits() : FreeImageBitmap();
+        FIBITMAP* saved = info.convertTo24Bits ? copy.get() : loaded.get();
+        QVERIFY(FreeImage_Save(info.format, saved, QFile::encodeName(reference).constData(),
+                               info.saveFlags));
+    }
+
+    convertIn(dir.path(), info.type);
+    const QString title = QFileInfo(name).completeBaseName();
+    const QString result = title + extensionOf(info.type);
+    QCOMPARE(namesIn(dir.path()), QStringList{result});
+    QCOMPARE(fixtures::readFile(dir.filePath(result)), fixtures::readFile(reference));
+}
+
+void TestConversionNetpbm::refusedFileStays_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("type");
+
+    const QByteArray cutOff =
+        NetpbmFixture::encode(NetpbmFixture::pattern(Kind::Colour, kWidth, kHeight, 70), false)
+            .chopped(5);
+    const QByteArray hugeClaim("P6\n25000 25000\n255\n\x01\x02\x03");
+    const QByteArray widthOverflow("P4\n4294967304 2\n\xff\xff");
+    for (const OutputType type : {OutputType::Png, OutputType::Jpg, OutputType::Ppm}) {
+        const char* extension = OutputTypes::info(type)->extension;
+        QTest::addRow("cut-off P6 to %s", extension) << cutOff << int(type);
+        QTest::addRow("25000 x 25000 claim to %s", extension) << hugeClaim << int(type);
+        QTest::addRow("width overflowing int to %s", extension) << widthOverflow << int(type);
+    }
+}
+
+void TestConversionNetpbm::refusedFileStays()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, type);
+    const OutputTypeInfo& info = *OutputTypes::infoForCode(type);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(fixtures::writeFile(dir.filePath("pdf-000.ppm"), file));
+    // A sound neighbour shows that the pass did run.
+    const Expected expected{
+        {"pdf-001", writeIntermediate(dir.filePath("pdf-001.pgm"), Kind::Grey, 71)}};
+    const QByteArray refused = snapshot(dir.path()).value("pdf-000.ppm");
+
+    convertIn(dir.path(), info.type);
+
+    const Snapshot after = snapshot(dir.path());
+    QCOMPARE(after.value("pdf-000.ppm"), refused);
+    QVERIFY(QFile::remove(dir.filePath("pdf-000.ppm")));
+    verifyResults(dir.path(), expected, info.type);
+}
+
+void TestConversionNetpbm::fifoDoesNotStopThePass()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath("pdf-000.ppm"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const Expected expected{
+        {"pdf-001", writeIntermediate(dir.filePath("pdf-001.ppm"), Kind::Colour, 72)}};
+
+    QVERIFY(Paths::setCurrent(dir.path()));
+    const QString folder = dir.path();
+    auto pending =
+        std::async(std::launch::async, [folder] { ConvertIntermediates(OutputType::Png, folder); });
+    if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Give the blocked open a writer, so that the test can end.
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        QFAIL("the pass waited on a FIFO named like a tool file");
+    }
+
+    struct stat info = {};
+    QCOMPARE(::lstat(fifo.constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+    QVERIFY(::unlink(fifo.constData()) == 0);
+    verifyResults(dir.path(), expected, OutputType::Png);
+}
+
+QTEST_MAIN(TestConversionNetpbm)
+#include "test_conversion_netpbm.moc"

@@ -1,0 +1,89 @@
+#include "support/ImageFixtures.h"
+#include "support/NetpbmFixture.h"
+#include "support/ViewFixture.h"
+
+#include <QFile>
+#include <QtTest>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The view and Netpbm files that fail the reader's checks: nothing is drawn
+// for them, where FreeImage would have drawn made-up rows or worse.
+class TestViewNetpbm : public QObject, public ViewFixture
+{
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(setUp()); }
+    void cleanup() { tearDown(); }
+
+    void refusedFileDrawsNothing_data();
+    void refusedFileDrawsNothing();
+    void fifoDrawsNothing();
+};
+
+void TestViewNetpbm::refusedFileDrawsNothing_data()
+{
+    using Kind = NetpbmFixture::Kind;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("sound");
+    QTest::addColumn<QByteArray>("refused");
+
+    const auto raw = [](Kind kind) {
+        return NetpbmFixture::encode(NetpbmFixture::pattern(kind, 30, 20, 80), false);
+    };
+    QTest::newRow("cut-off P4") << "pdf-0.pbm" << raw(Kind::Bitmap) << raw(Kind::Bitmap).chopped(1);
+    QTest::newRow("cut-off P5") << "pdf-0.pgm" << raw(Kind::Grey) << raw(Kind::Grey).chopped(1);
+    QTest::newRow("cut-off P6") << "pdf-0.ppm" << raw(Kind::Colour) << raw(Kind::Colour).chopped(1);
+    QTest::newRow("25000 x 25000 claim")
+        << "pdf-0.ppm" << raw(Kind::Colour) << QByteArray("P6\n25000 25000\n255\n\x01\x02\x03");
+    QTest::newRow("width overflowing int")
+        << "pdf-0.pbm" << raw(Kind::Bitmap) << QByteArray("P4\n4294967304 2\n\xff\xff");
+}
+
+void TestViewNetpbm::refusedFileDrawsNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, sound);
+    QFETCH(QByteArray, refused);
+
+    const QString path = writeImage(name, sound);
+    QVERIFY(!path.isEmpty());
+    showFolder(1);
+    QVERIFY(!isBlank(shown(*m_view), background(*m_view)));
+
+    // The same name with other content and size is decoded afresh.
+    QVERIFY(fixtures::writeFile(path, refused));
+    QVERIFY(isBlank(shown(*m_view), background(*m_view)));
+    QCOMPARE(m_document->m_nImageIndex, 1);
+}
+
+void TestViewNetpbm::fifoDrawsNothing()
+{
+    const QByteArray fifo = QFile::encodeName(m_folder->filePath("pdf-0.ppm"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    showFolder(1);
+
+    // The view is drawn on this thread; should it block on the FIFO, writers
+    // opened from elsewhere let every draw go so that the test can fail.
+    std::promise<void> drawn;
+    auto watchdog = std::async(std::launch::async, [&fifo, done = drawn.get_future()] {
+        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+            return false;
+        while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        return true;
+    });
+    const QImage image = shown(*m_view);
+    drawn.set_value();
+    QVERIFY2(!watchdog.get(), "the view waited on a FIFO named like a tool file");
+    QVERIFY(isBlank(image, background(*m_view)));
+}
+
+QTEST_MAIN(TestViewNetpbm)
+#include "test_view_netpbm.moc"
