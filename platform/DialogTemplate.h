@@ -20,7 +20,7 @@ struct DialogControl
 
     int id;
     Kind kind;
-    const char* text; // UTF-8; for an icon, the resource path of its image
+    const char* text; // UTF-8; for an icon, its images' path (see IconFiles::load)
     int x, y, width, height;
 };
 

@@ -20,8 +20,10 @@ constexpr const char* kPreviewPagesEntry = "PreviewPages";
 constexpr const char* kRecentFileSection = "Recent File List";
 constexpr int kRecentFileCount = 4;
 constexpr const char* kVersionLine = "Orvane 1.5";
-constexpr const char* kIconPath = ":/res/orvane.ico";
-// Four square images side by side, one per toolbar button.
+// The application icon, one drawing a size; %1 is the size in pixels.
+constexpr const char* kIconPath = ":/res/icons/orvane-%1.png";
+// Four square images side by side, one per toolbar button; the same drawn
+// again at twice the size.
 constexpr const char* kToolbarBitmap = ":/res/toolbar.bmp";
 constexpr int kToolbarImageSize = 29;
 } // namespace uitext
