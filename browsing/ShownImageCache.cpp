@@ -75,7 +75,7 @@ const DisplayImage& ShownImageCache::show(const FoundFile& entry, const FoundFil
     Slot* shown = nullptr;
     if (now && now->isRegularFile()) {
         shown = find(entry.path);
-        if (shown && !collect(*shown, true)) {
+        if (shown && !collect(*shown, Wait::OrTakeBack)) {
             drop(std::find_if(m_slots.begin(), m_slots.end(),
                               [shown](const auto& slot) { return slot.get() == shown; }));
             shown = nullptr;
@@ -110,7 +110,7 @@ const DisplayImage& ShownImageCache::show(const FoundFile& entry, const FoundFil
 void ShownImageCache::waitForNeighbours()
 {
     for (auto it = m_slots.begin(); it != m_slots.end();) {
-        if ((*it)->job && !collect(**it, true))
+        if ((*it)->job && !collect(**it, Wait::ForTheWorker))
             it = m_slots.erase(it);
         else
             ++it;
@@ -155,19 +155,19 @@ void ShownImageCache::dropAllBut(const QStringList& paths)
     }
 }
 
-bool ShownImageCache::collect(Slot& slot, bool wait)
+bool ShownImageCache::collect(Slot& slot, Wait wait)
 {
     if (!slot.job)
         return slot.decoded;
     const std::shared_ptr<Job> job = slot.job;
     // Not started yet: cheaper to decode here than to wait for the
     // worker to finish what it is on.
-    if (wait && job->withdraw()) {
+    if (wait == Wait::OrTakeBack && job->withdraw()) {
         slot.job.reset();
         return false;
     }
     if (job->state.load(std::memory_order_acquire) != Job::Finished) {
-        if (!wait)
+        if (wait == Wait::No)
             return true;
         slot.done.waitForFinished();
     }
@@ -229,7 +229,7 @@ void ShownImageCache::startDecode(const FoundFile& entry, int decodesStarting)
         return;
     Slot* slot = find(entry.path);
     if (slot) {
-        if (!collect(*slot, false))
+        if (!collect(*slot, Wait::No))
             slot->decoded = false;
         if (slot->job)
             return;

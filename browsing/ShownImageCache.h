@@ -66,9 +66,15 @@ private:
     Slot* find(const QString& path);
     void drop(SlotList::iterator slot);
     void dropAllBut(const QStringList& paths);
-    // Takes a finished decode's result; waits for a running one when
-    // `wait` is set. False when the slot has nothing to offer and goes.
-    bool collect(Slot& slot, bool wait);
+    enum class Wait
+    {
+        No,            // only a finished decode's result is taken
+        OrTakeBack,    // a decode not started yet is taken back instead
+        ForTheWorker,  // the worker's decode is waited for in any case
+    };
+    // Takes the worker's result into the slot. False when the slot has
+    // nothing to offer (and should go).
+    bool collect(Slot& slot, Wait wait);
     bool take(Slot& slot, ImageDecoder::Result result);
     // Memory of all slots but `except`: images held, room given to decodes.
     qint64 committed(const Slot* except) const;

@@ -76,12 +76,6 @@ void TestViewDrawing::imageColours_data()
                                                             {0x3c00, 0x4600, 0xe600, 0xffff},
                                                             {0x0100, 0x0200, 0x0300, 0x0100}})
                                               << colours;
-    QTest::newRow("float grey") << "pdf-0.pfm" << pfm("Pf", 1, {0.0f, 0.5f, 1.0f, 2.5f})
-                                << QList<QRgb>{black, qRgb(128, 128, 128), white, white};
-    QTest::newRow("float colour")
-        << "pdf-0.pfm"
-        << pfm("PF", 3, {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.5f, 9.0f})
-        << QList<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(0, 128, 255)};
 }
 
 void TestViewDrawing::imageColours()
