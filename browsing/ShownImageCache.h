@@ -68,9 +68,9 @@ private:
     void dropAllBut(const QStringList& paths);
     enum class Wait
     {
-        No,            // only a finished decode's result is taken
-        OrTakeBack,    // a decode not started yet is taken back instead
-        ForTheWorker,  // the worker's decode is waited for in any case
+        No,           // only a finished decode's result is taken
+        OrTakeBack,   // a decode not started yet is taken back instead
+        ForTheWorker, // the worker's decode is waited for in any case
     };
     // Takes the worker's result into the slot. False when the slot has
     // nothing to offer (and should go).

@@ -91,13 +91,13 @@ void TestViewHostileFiles::plantedFileDrawsNothing_data()
     QTest::newRow("XBM claiming 20000 x 20000")
         << "pdf-000.xbm" << Plant::Bytes
         << QByteArray("#define a_width 20000\n#define a_height 20000\nstatic char a_bits[] = {\n");
-    QTest::newRow("IFF cut short") << "pdf-000.iff" << Plant::Bytes
-                                   << QByteArray("FORM\0\0\0\x10ILBMBMHD", 16);
+    QTest::newRow("IFF cut short")
+        << "pdf-000.iff" << Plant::Bytes << QByteArray("FORM\0\0\0\x10ILBMBMHD", 16);
     QTest::newRow("TGA claiming 65535 x 65535")
         << "pdf-000.tga" << Plant::Bytes
         << QByteArray("\0\0\x0a\0\0\0\0\0\0\0\0\0\xff\xff\xff\xff\x18\0\xff", 19);
-    QTest::newRow("CUT cut short") << "pdf-000.cut" << Plant::Bytes
-                                   << QByteArray("\xff\x7f\xff\x7f\0\0\x05", 7);
+    QTest::newRow("CUT cut short")
+        << "pdf-000.cut" << Plant::Bytes << QByteArray("\xff\x7f\xff\x7f\0\0\x05", 7);
     QTest::newRow("float map") << "pdf-000.pfm" << Plant::Bytes
                                << pfm("Pf", 1, {0.5f, 0.5f, 0.5f, 0.5f});
     // The program's own formats, with headers that lie.
@@ -107,8 +107,8 @@ void TestViewHostileFiles::plantedFileDrawsNothing_data()
         << "pdf-000.ppm" << Plant::Bytes << hostile::ppmHeaderOnly(30000, 30000);
     QTest::newRow("PNG header claiming 20000 x 20000")
         << "pdf-000.png" << Plant::Bytes << hostile::pngHeaderOnly(20000, 20000);
-    QTest::newRow("TIFF of separated planes") << "pdf-000.tif" << Plant::Bytes
-                                              << hostile::tiffSeparatedCmykTwoSamples();
+    QTest::newRow("TIFF of separated planes")
+        << "pdf-000.tif" << Plant::Bytes << hostile::tiffSeparatedCmykTwoSamples();
     QTest::newRow("empty PNG") << "pdf-000.png" << Plant::Bytes << QByteArray();
     QTest::newRow("empty JPEG") << "pdf-000.jpg" << Plant::Bytes << QByteArray();
     // Not regular files.

@@ -5,6 +5,7 @@
 #include "support/ViewFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -37,6 +38,7 @@ private slots:
 
     void unchangedFolderIsNotListedAgain();
     void changesInTheSameTickAreSeen();
+    void listingTakenRightAfterChangeIsTakenAgain();
     void drawnImageFollowsChangesBetweenRepaints();
 };
 
@@ -77,6 +79,32 @@ void TestViewListing::changesInTheSameTickAreSeen()
         QVERIFY(QFile::remove(m_folder->filePath(name)));
         QVERIFY(!names(cache.find(folder, pattern)).contains(name));
     }
+}
+
+// Where timestamps are coarse, a change in the same tick as the listing
+// would leave the folder's times as they were: a listing taken that soon
+// after a change is taken again, until the folder has been still longer
+// than the file system's granularity.
+void TestViewListing::listingTakenRightAfterChangeIsTakenAgain()
+{
+    const QString folder = m_folder->path();
+    const QString pattern = QStringLiteral("pdf-*.*");
+    ListingCache cache;
+    QVERIFY(writeFile(m_folder->filePath(QStringLiteral("pdf-1.ppm")), QByteArray("P")));
+    QElapsedTimer sinceChange;
+    sinceChange.start();
+    QCOMPARE(cache.find(folder, pattern).size(), 1);
+    QCOMPARE(cache.find(folder, pattern).size(), 1);
+    const qint64 granularityMs = ListingCache::granularityNs(*FileStamp::of(folder)) / 1000000;
+    if (sinceChange.elapsed() >= granularityMs)
+        QSKIP("the machine was too slow to list twice within the granularity");
+    QCOMPARE(cache.listingsTaken(), 2);
+
+    QTest::qWait(int(granularityMs) + 50);
+    QCOMPARE(cache.find(folder, pattern).size(), 1);
+    QCOMPARE(cache.listingsTaken(), 3);
+    QCOMPARE(cache.find(folder, pattern).size(), 1);
+    QCOMPARE(cache.listingsTaken(), 3);
 }
 
 void TestViewListing::drawnImageFollowsChangesBetweenRepaints()
