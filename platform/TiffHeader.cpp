@@ -56,7 +56,12 @@ enum Photometric : quint32
 };
 
 constexpr quint32 kUncompressed = 1;
-constexpr quint32 kCompressions[] = {kUncompressed, 2, 3, 4, 5, 8, 32773, 32946};
+constexpr quint32 kLzw = 5;
+constexpr quint32 kDeflate = 8;
+constexpr quint32 kPackBits = 32773;
+constexpr quint32 kDeflateOld = 32946;
+constexpr quint32 kCompressions[] = {kUncompressed, 2,        3,         4,
+                                     kLzw,          kDeflate, kPackBits, kDeflateOld};
 constexpr quint32 kCcittFirst = 2, kCcittLast = 4;
 constexpr int kMaxEntries = 512;
 constexpr int kEntrySize = 12;
@@ -243,10 +248,32 @@ std::optional<ImageHeader> ImageHeaders::readTiff(const ImageFile& file)
     const bool bilevel = *bits == 1 && *samples == 1;
     if (*compression >= kCcittFirst && *compression <= kCcittLast && !bilevel)
         return std::nullopt;
-    // Uncompressed pixels are stored whole.
-    if (*compression == kUncompressed) {
+    // The pixels must fit in the file at the best ratio the compression
+    // can reach: whole when uncompressed, 64 to 1 for PackBits (128 bytes
+    // in 2), under 3000 to 1 for LZW (a 12-bit code for at most 4096
+    // bytes), under 1100 to 1 for Deflate. Fax coding has no such bound,
+    // but only bilevel images use it.
+    qint64 ratio = 0;
+    switch (*compression) {
+    case kUncompressed:
+        ratio = 1;
+        break;
+    case kPackBits:
+        ratio = 64;
+        break;
+    case kLzw:
+        ratio = 3000;
+        break;
+    case kDeflate:
+    case kDeflateOld:
+        ratio = 1100;
+        break;
+    default:
+        break;
+    }
+    if (ratio > 0) {
         const qint64 row = (qint64(*width) * *bits * *samples + 7) / 8;
-        if (qint64(*height) > file.size() / row)
+        if (qint64(*height) > file.size() * ratio / row)
             return std::nullopt;
     }
     return header;

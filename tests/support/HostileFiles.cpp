@@ -2,6 +2,8 @@
 
 #include <FreeImage.h>
 #include <QtEndian>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 void putLe16(QByteArray& bytes, int at, quint16 value)
@@ -66,7 +68,10 @@ QByteArray hostile::pngHeaderOnly(int width, int height)
            pngChunk("IEND", QByteArray());
 }
 
-QByteArray hostile::tiffSeparatedCmykTwoSamples()
+namespace {
+// A 37 x 23 RGB picture saved by FreeImage as TIFF, with the given short
+// fields of its first directory changed.
+QByteArray patchedTiff(std::initializer_list<std::pair<quint16, quint16>> fields)
 {
     constexpr unsigned kWidth = 37, kHeight = 23;
     FIBITMAP* dib = FreeImage_Allocate(kWidth, kHeight, 24);
@@ -95,13 +100,22 @@ QByteArray hostile::tiffSeparatedCmykTwoSamples()
     for (quint16 i = 0; i < entries; ++i) {
         const int entry = int(directory) + 2 + i * 12;
         const quint16 tag = qFromLittleEndian<quint16>(bytes.constData() + entry);
-        const auto setShort = [&bytes, entry](quint16 value) { putLe16(bytes, entry + 8, value); };
-        if (tag == 262)
-            setShort(5); // separated (CMYK)
-        else if (tag == 277)
-            setShort(2); // two samples a pixel
-        else if (tag == 284)
-            setShort(2); // separate planes
+        for (const auto& [field, value] : fields) {
+            if (tag == field)
+                putLe16(bytes, entry + 8, value);
+        }
     }
     return bytes;
+}
+} // namespace
+
+QByteArray hostile::tiffSeparatedCmykTwoSamples()
+{
+    // Separated (CMYK) photometric, two samples a pixel, separate planes.
+    return patchedTiff({{262, 5}, {277, 2}, {284, 2}});
+}
+
+QByteArray hostile::tiffClaiming(quint16 width, quint16 height)
+{
+    return patchedTiff({{256, width}, {257, height}});
 }

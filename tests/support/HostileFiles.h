@@ -18,4 +18,6 @@ QByteArray pngHeaderOnly(int width, int height);
 // directory is then changed to claim two separated planes of CMYK: on it
 // FreeImage's reader writes past its buffers.
 QByteArray tiffSeparatedCmykTwoSamples();
+// The same small TIFF with its header changed to claim the given size.
+QByteArray tiffClaiming(quint16 width, quint16 height);
 } // namespace hostile
