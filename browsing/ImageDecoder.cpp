@@ -11,11 +11,13 @@ bool cancelled(const std::atomic_bool* cancel)
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-// Every browsed format goes through FreeImage's reader over the file
-// already opened and checked.
-FreeImageBitmap loadBitmap(const ImageFile& file, FREE_IMAGE_FORMAT format,
+// The decode of one file whose header has passed the checks: every
+// browsed format goes through FreeImage's reader over the file already
+// opened and checked.
+FreeImageBitmap loadBitmap(const QString& path, const ImageFile& file, FREE_IMAGE_FORMAT format,
                            const std::atomic_bool* cancel)
 {
+    Q_UNUSED(path);
     return file.load(format, 0, cancel);
 }
 } // namespace
@@ -48,7 +50,7 @@ ImageDecoder::Result ImageDecoder::decode(const QString& path, FREE_IMAGE_FORMAT
         result.outcome = Result::Outcome::NoRoom;
         return result;
     }
-    DisplayImage image = DisplayImage::fromBitmap(loadBitmap(*file, format, cancel));
+    DisplayImage image = DisplayImage::fromBitmap(loadBitmap(path, *file, format, cancel));
     if (cancelled(cancel)) {
         result.outcome = Result::Outcome::Cancelled;
         return result;
