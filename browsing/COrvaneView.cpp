@@ -4,7 +4,6 @@
 #include "browsing/ListingWalk.h"
 #include "browsing/ShownImageCache.h"
 #include "extraction/ExtractionCommand.h"
-#include "platform/FileFinder.h"
 #include "platform/Paths.h"
 
 #include <QKeyEvent>
@@ -59,18 +58,23 @@ void COrvaneView::OnDraw(QPainter& painter)
         return;
     if (!Paths::setCurrent(m_document->m_strImageFolder))
         return;
-    const QList<FoundFile> listing = FileFinder::find(Paths::current(), kImagePattern);
+    // Listed at every repaint; the listing is taken again only when the
+    // folder has changed.
+    const QList<FoundFile>& listing = m_listings.find(Paths::current(), kImagePattern);
     if (listing.isEmpty())
         return;
     const ListingWalk::Result walked = ListingWalk::walk(listing, m_document->m_nImageIndex);
     m_document->m_nImageIndex = walked.index;
     if (!walked.entry)
         return;
+    const qsizetype position = walked.index - 1;
+    const FoundFile* next = position + 1 < listing.size() ? &listing[position + 1] : nullptr;
+    const FoundFile* previous = position > 0 ? &listing[position - 1] : nullptr;
 
     // Nothing that goes wrong from here on (memory running out included)
     // may leave the paint event.
     try {
-        const DisplayImage& image = m_images->imageFor(*walked.entry, deviceRatio());
+        const DisplayImage& image = m_images->show(*walked.entry, next, previous, deviceRatio());
         if (image.isNull())
             return;
         image.draw(painter);
@@ -103,6 +107,16 @@ void COrvaneView::OnPrevImage()
     if (m_document->m_nImageIndex > 1)
         --m_document->m_nImageIndex;
     invalidate();
+}
+
+void COrvaneView::waitForNeighbours()
+{
+    m_images->waitForNeighbours();
+}
+
+int COrvaneView::heldImages() const
+{
+    return m_images->heldImages();
 }
 
 void COrvaneView::invalidate()

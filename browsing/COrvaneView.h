@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ListingCache.h"
 #include "platform/ScrollModel.h"
 
 #include <QAbstractScrollArea>
@@ -45,6 +46,12 @@ public:
     void invalidate();
 
     const ScrollModel& scrollModel() const { return m_scroll; }
+    const ListingCache& listingCache() const { return m_listings; }
+    // The shown image's neighbours are decoded in the background; this
+    // waits until they are (tests and benchmarks).
+    void waitForNeighbours();
+    // Decoded images held, the shown one's included.
+    int heldImages() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +79,7 @@ private:
 
     COrvaneDoc* m_document;
     ScrollModel m_scroll;
+    ListingCache m_listings;
     std::unique_ptr<ShownImageCache> m_images;
     BarSync m_barSync = BarSync::InStep;
 };

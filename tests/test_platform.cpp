@@ -1,8 +1,12 @@
 #include "platform/DialogBuilder.h"
+#include "platform/DisplayImage.h"
 #include "platform/FileFinder.h"
+#include "platform/FreeImageBitmap.h"
+#include "support/ImageFixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +20,8 @@ private slots:
     void titleOf();
     void listingIsNaturalAndCaseInsensitive();
     void dialogUnitsConvertLikeWindows();
+    void floatSamplesDraw_data();
+    void floatSamplesDraw();
 };
 
 void TestPlatform::wildcardMatches_data()
@@ -99,6 +105,45 @@ void TestPlatform::dialogUnitsConvertLikeWindows()
     // 252 * 6 / 4 = 378, 7 * 13 / 8 = 11.375, 14 * 13 / 8 = 22.75.
     const QRect pixels = DialogBuilder::toPixels(QRect(252, 7, 50, 14), QSize(6, 13));
     QCOMPARE(pixels, QRect(378, 11, 75, 23));
+}
+
+// The view decodes no float maps, but DisplayImage draws any bitmap that
+// FreeImage makes.
+void TestPlatform::floatSamplesDraw_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QList<QRgb>>("pixels"); // top-left, top-right, bottom-left, bottom-right
+
+    const QRgb black = qRgb(0, 0, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    QTest::newRow("float grey") << fixtures::pfm("Pf", 1, {0.0f, 0.5f, 1.0f, 2.5f})
+                                << QList<QRgb>{black, qRgb(128, 128, 128), white, white};
+    QTest::newRow("float colour") << fixtures::pfm("PF", 3,
+                                                   {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+                                                    1.0f, -1.0f, 0.5f, 9.0f})
+                                  << QList<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                                                 qRgb(0, 128, 255)};
+}
+
+void TestPlatform::floatSamplesDraw()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QList<QRgb>, pixels);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.pfm"));
+    QVERIFY(fixtures::writeFile(path, data));
+    const DisplayImage image = DisplayImage::fromBitmap(FreeImageBitmap::load(FIF_PFM, path));
+    QCOMPARE(image.size(), QSize(2, 2));
+    QImage drawn(2, 2, QImage::Format_RGB32);
+    drawn.fill(Qt::magenta);
+    QPainter painter(&drawn);
+    image.draw(painter);
+    painter.end();
+    QCOMPARE(drawn.pixel(0, 0), pixels[0]);
+    QCOMPARE(drawn.pixel(1, 0), pixels[1]);
+    QCOMPARE(drawn.pixel(0, 1), pixels[2]);
+    QCOMPARE(drawn.pixel(1, 1), pixels[3]);
 }
 
 QTEST_MAIN(TestPlatform)
