@@ -1,5 +1,7 @@
 #pragma once
 
+#include "res/BuildInfo.h"
+
 // Texts the program shows outside its string table.
 namespace uitext {
 constexpr const char* kOpenPdfTitle = "Open";
@@ -19,6 +21,6 @@ constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kPreviewPagesEntry = "PreviewPages";
 constexpr const char* kRecentFileSection = "Recent File List";
 constexpr int kRecentFileCount = 4;
-constexpr const char* kVersionLine = "Orvane 1.5";
+constexpr const char* kVersionLine = "Orvane " ORVANE_VERSION;
 constexpr const char* kIconPath = ":/res/orvane.ico";
 } // namespace uitext
