@@ -61,7 +61,7 @@ bool ExtractionCommand::run(COrvaneDoc& document)
         return false;
 
     const QString toolPath =
-        ProgramLocation::toolPath(m_toolDirectory, QStringLiteral("pdfimages"));
+        ProgramLocation::findTool(m_toolDirectory, QStringLiteral("pdfimages"));
 
     const std::optional<QString> outputFolder =
         ModalPrompts::folder(QString::fromUtf8(uitext::kFolderPromptTitle));

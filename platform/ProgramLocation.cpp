@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 QString ProgramLocation::directory()
 {
@@ -16,4 +17,17 @@ QString ProgramLocation::toolPath(const QString& directory, const QString& toolN
     const QString& fileName = toolName;
 #endif
     return QDir(directory).absoluteFilePath(fileName);
+}
+
+// A copy beside the program wins, as it always has; an installed program
+// has none beside it and takes the system's tool from PATH.
+QString ProgramLocation::findTool(const QString& directory, const QString& toolName)
+{
+    const QString beside = QStandardPaths::findExecutable(toolName, {directory});
+    if (!beside.isEmpty())
+        return beside;
+    const QString onPath = QStandardPaths::findExecutable(toolName);
+    if (!onPath.isEmpty())
+        return onPath;
+    return toolPath(directory, toolName);
 }

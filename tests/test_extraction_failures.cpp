@@ -1,6 +1,7 @@
 #include "platform/ModalPrompts.h"
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
+#include "support/ScopedSearchPath.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -87,23 +88,33 @@ void TestExtractionFailures::cancelledPromptEndsQuietly()
 
 void TestExtractionFailures::toolThatCannotStart_data()
 {
-    QTest::addColumn<bool>("present");
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("onPath");
     QTest::addColumn<std::string>("line");
-    QTest::newRow("missing") << false << std::string("CreateProcess failed (2).\n");
+    QTest::newRow("missing") << false << false << std::string("CreateProcess failed (2).\n");
 #ifndef Q_OS_WIN
-    QTest::newRow("not executable") << true << std::string("CreateProcess failed (13).\n");
+    // A file that cannot run is no tool on PATH; beside the program it is
+    // still the one started.
+    QTest::newRow("not executable on PATH")
+        << false << true << std::string("CreateProcess failed (2).\n");
+    QTest::newRow("not executable") << true << true << std::string("CreateProcess failed (13).\n");
 #endif
 }
 
 void TestExtractionFailures::toolThatCannotStart()
 {
-    QFETCH(bool, present);
+    QFETCH(bool, beside);
+    QFETCH(bool, onPath);
     QFETCH(std::string, line);
 
     QTemporaryDir programDir;
-    QVERIFY(programDir.isValid());
-    if (present)
+    QTemporaryDir pathDir;
+    QVERIFY(programDir.isValid() && pathDir.isValid());
+    if (beside)
         QVERIFY(ExtractionFixture::writeStandInTool(programDir.path(), "exit 0\n", false));
+    if (onPath)
+        QVERIFY(ExtractionFixture::writeStandInTool(pathDir.path(), "exit 0\n", false));
+    ScopedSearchPath path({pathDir.path()});
     ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();

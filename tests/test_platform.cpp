@@ -1,5 +1,8 @@
 #include "platform/DialogBuilder.h"
 #include "platform/FileFinder.h"
+#include "platform/ProgramLocation.h"
+#include "support/ExtractionFixture.h"
+#include "support/ScopedSearchPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +19,8 @@ private slots:
     void titleOf();
     void listingIsNaturalAndCaseInsensitive();
     void dialogUnitsConvertLikeWindows();
+    void toolLookup_data();
+    void toolLookup();
 };
 
 void TestPlatform::wildcardMatches_data()
@@ -99,6 +104,68 @@ void TestPlatform::dialogUnitsConvertLikeWindows()
     // 252 * 6 / 4 = 378, 7 * 13 / 8 = 11.375, 14 * 13 / 8 = 22.75.
     const QRect pixels = DialogBuilder::toPixels(QRect(252, 7, 50, 14), QSize(6, 13));
     QCOMPARE(pixels, QRect(378, 11, 75, 23));
+}
+
+namespace {
+// What a folder of the tool lookup holds under the name pdfimages.
+enum class Held
+{
+    Nothing,
+    Tool,
+    NotExecutable,
+    Folder
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Held)
+
+void TestPlatform::toolLookup_data()
+{
+    QTest::addColumn<Held>("beside");
+    QTest::addColumn<Held>("firstOnPath");
+    QTest::addColumn<Held>("secondOnPath");
+    QTest::addColumn<QString>("found"); // "beside", "first" or "second" folder
+    QTest::newRow("beside only") << Held::Tool << Held::Nothing << Held::Nothing << "beside";
+    QTest::newRow("beside wins over PATH") << Held::Tool << Held::Tool << Held::Tool << "beside";
+    QTest::newRow("PATH when none beside") << Held::Nothing << Held::Tool << Held::Tool << "first";
+    QTest::newRow("later PATH entry") << Held::Nothing << Held::Nothing << Held::Tool << "second";
+    QTest::newRow("not executable beside, PATH has it")
+        << Held::NotExecutable << Held::Nothing << Held::Tool << "second";
+    QTest::newRow("folders named pdfimages are no tools")
+        << Held::Folder << Held::Folder << Held::Tool << "second";
+    QTest::newRow("not executable on PATH")
+        << Held::Nothing << Held::NotExecutable << Held::Tool << "second";
+    // Nowhere: the path beside the program, so that its start fails with
+    // "no such file" or, for a file that cannot run, "permission denied".
+    QTest::newRow("nowhere") << Held::Nothing << Held::Nothing << Held::Nothing << "beside";
+    QTest::newRow("not executable beside, nowhere else")
+        << Held::NotExecutable << Held::NotExecutable << Held::Folder << "beside";
+}
+
+void TestPlatform::toolLookup()
+{
+    QFETCH(Held, beside);
+    QFETCH(Held, firstOnPath);
+    QFETCH(Held, secondOnPath);
+    QFETCH(QString, found);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QHash<QString, Held> held{
+        {"beside", beside}, {"first", firstOnPath}, {"second", secondOnPath}};
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const QString folder = root.filePath(it.key());
+        QVERIFY(QDir().mkpath(folder));
+        if (it.value() == Held::Tool || it.value() == Held::NotExecutable)
+            QVERIFY(
+                ExtractionFixture::writeStandInTool(folder, "exit 0\n", it.value() == Held::Tool));
+        if (it.value() == Held::Folder)
+            QVERIFY(QDir(folder).mkdir("pdfimages"));
+    }
+    ScopedSearchPath path({root.filePath("first"), root.filePath("second")});
+
+    QCOMPARE(ProgramLocation::findTool(root.filePath("beside"), "pdfimages"),
+             QDir(root.filePath(found)).filePath("pdfimages"));
 }
 
 QTEST_MAIN(TestPlatform)
