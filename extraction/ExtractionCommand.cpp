@@ -79,6 +79,10 @@ bool ExtractionCommand::run(COrvaneDoc& document)
         char line[64];
         std::snprintf(line, sizeof line, uitext::kStartFailedLine, tool.startError());
         *m_out << line << std::flush;
+        // Started from a desktop menu, the program's standard output shows
+        // nowhere, and the command would seem to do nothing at all.
+        ModalPrompts::message(m_owner, QString::fromUtf8(uitext::kToolNotStarted),
+                              QString::fromUtf8(uitext::kInfoCaption), ModalPrompts::Icon::Warning);
         return false;
     }
 

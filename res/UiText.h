@@ -14,6 +14,8 @@ constexpr const char* kExtractionDone = "图片提取完成。";
 constexpr const char* kToolExitedWithCode = "图片提取失败：pdfimages 退出码 %1。";
 constexpr const char* kToolCrashed = "图片提取失败：pdfimages 异常终止。";
 constexpr const char* kStartFailedLine = "CreateProcess failed (%d).\n";
+constexpr const char* kToolNotStarted =
+    "无法开始提取图片：找不到 pdfimages，或者无法运行它。请安装 poppler-utils 软件包。";
 constexpr const char* kMainCaption = "Pdf图片提取";
 // The settings are kept under this organisation and the application name.
 constexpr const char* kSettingsOrganization = "应用程序向导生成的本地应用程序";

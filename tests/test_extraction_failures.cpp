@@ -9,7 +9,8 @@
 #include <QtTest>
 
 // The extraction command when the user cancels a prompt, when the tool
-// cannot start and when it fails: what is reported, and that the browsing
+// cannot start (found neither beside the program nor on PATH, or not
+// runnable) and when it fails: what is reported, and that the browsing
 // state is kept or moved as it should be.
 class TestExtractionFailures : public QObject
 {
@@ -124,7 +125,12 @@ void TestExtractionFailures::toolThatCannotStart()
     QVERIFY(!run.run());
     QCOMPARE(run.script().dialogsRun, 1);
     QCOMPARE(run.output(), line);
-    QVERIFY(run.script().messages.isEmpty());
+    const QList<ModalPrompts::ShownMessage>& messages = run.script().messages;
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, QString::fromUtf8("无法开始提取图片：找不到 pdfimages，"
+                                                 "或者无法运行它。请安装 poppler-utils 软件包。"));
+    QCOMPARE(messages[0].caption, ExtractionFixture::kCaption);
+    QCOMPARE(messages[0].icon, ModalPrompts::Icon::Warning);
     verifyUntouched(run);
 }
 
