@@ -58,6 +58,10 @@ foreach(document orvane.1 changelog)
 endforeach()
 add_custom_target(orvane_compressed_documents ALL DEPENDS ${orvane_compressed})
 
+# qt_standard_project_setup() points the installed program at $ORIGIN/../lib
+# for libraries of its own; it has none, and Qt and FreeImage are the
+# system's.
+set_target_properties(orvane PROPERTIES INSTALL_RPATH "")
 install(TARGETS orvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${orvane_staged}/${ORVANE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
