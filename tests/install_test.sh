@@ -110,89 +110,17 @@ pdf="$scratch/in put/sample.pdf"
 mkdir -p "$scratch/in put"
 printf '%%PDF-1.4\n%%%%EOF\n' >"$pdf"
 
-# Waits for a visible window with exactly this caption and prints its id.
-window_named() {
-    timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/x11_drive.sh"
 
-# Gives the window with this caption the keyboard, once it shows.
-focus_window() {
-    local id
-    id=$(window_named "$1") || true
-    [ -n "$id" ] || return 1
-    xdotool windowfocus --sync "$id"
-    sleep 0.3
-}
-
-# True when no window with this caption shows, twice in a row: one search
-# can miss a window while others come and go.
-gone() {
-    local id
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null) || true
-    [ -z "$id" ] || return 1
-    sleep 0.2
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null) || true
-    [ -z "$id" ]
-}
-
-# Presses Enter in the window captioned $1 until the one captioned $2 shows:
-# in a file dialog the first Enter may only close the completer's list.
-advance() {
-    local attempt
-    for attempt in 1 2 3; do
-        xdotool key Return
-        [ -n "$(window_named "$2" 4)" ] && return 0
-        if gone "$1"; then
-            [ -n "$(window_named "$2" 20)" ]
-            return
-        fi
-    done
-    return 1
-}
-
-# Presses Enter in the last box of a run and waits until it has gone.
-dismiss() {
-    xdotool key Return
-    for _ in $(seq 1 25); do
-        gone "$1" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-# Starts the program with the given PATH and drives one extraction into
-# $1 by keyboard: the menu, the PDF, the folder, Enter on the type dialog
-# (jpg is checked and OK is the default button), up to the box that ends
-# the run ("信息"), which it leaves open.
+# Starts the installed program with the given PATH and drives one
+# extraction into the folder $1, up to the box that ends it.
 start_extraction() {
-    local folder=$1 search_path=$2 attempt
+    local folder=$1 search_path=$2
     env PATH="$search_path" "$prefix/bin/orvane" >"$scratch/stdout" 2>"$scratch/stderr" &
     program_pid=$!
     main=$(window_named "Pdf图片提取") || true
     [ -n "$main" ] || { fail "no main window"; return 1; }
-    # Alt goes to the menu bar, Enter opens 抓图动作, Enter takes its first
-    # item, 提取图片. Esc closes whatever a slow start left open, an open-file
-    # prompt included, which ends the command quietly before the next try.
-    for attempt in 1 2 3; do
-        xdotool windowfocus --sync "$main"
-        sleep 0.3
-        xdotool key alt
-        sleep 0.3
-        xdotool key Return
-        sleep 0.3
-        xdotool key Return
-        [ -n "$(window_named "Open" 5)" ] && break
-        xdotool key Escape Escape Escape
-    done
-    focus_window "Open" || { fail "no open-file prompt"; return 1; }
-    xdotool type --delay 10 "$pdf"
-    advance "Open" "选择图片保存目录：" || { fail "no folder prompt after the PDF"; return 1; }
-    focus_window "选择图片保存目录："
-    xdotool type --delay 10 "$folder"
-    advance "选择图片保存目录：" "图片输出类型:" || { fail "no type dialog after the folder"; return 1; }
-    focus_window "图片输出类型:"
-    advance "图片输出类型:" "信息" || { fail "no box after the type dialog"; return 1; }
-    focus_window "信息"
+    drive_extraction "$main" "$pdf" "$folder" || { fail "$drive_error"; return 1; }
 }
 
 # Ends a program that a failed step left running.
