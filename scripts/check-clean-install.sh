@@ -102,8 +102,8 @@ if ! drive_extraction "$main" /root/sample.pdf /root/out; then
     xwd -root -silent -out /root/failure.xwd
     exit 1
 fi
+# The box itself: a capture of the root shows it black without a compositor.
 sleep 2
-xwd -root -silent -out /root/done.xwd
 xwd -silent -id "$(window_named "信息")" -out /root/box.xwd
 dismiss "信息" || { echo "the completion box did not close" >&2; exit 1; }
 sleep 1
@@ -125,7 +125,7 @@ in_chroot bash /root/install.sh
 echo "== extraction under xvfb-run"
 run_status=0
 in_chroot xvfb-run -a -s "-screen 0 1024x768x24" bash /root/run.sh || run_status=$?
-for shot in failure done box shown; do
+for shot in failure box shown; do
     if [ -f "$root/root/$shot.xwd" ]; then
         convert "xwd:$root/root/$shot.xwd" "$package_dir/clean-install-$shot.png"
         echo "   screenshot: $package_dir/clean-install-$shot.png"
