@@ -5,16 +5,15 @@
 #include "platform/LockKeys.h"
 #include "platform/ModalPrompts.h"
 #include "platform/StatusBar.h"
+#include "platform/ToolbarIcons.h"
 #include "res/CommandTable.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBitmap>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -77,11 +76,11 @@ void CMainFrame::buildMenus()
 
 bool CMainFrame::buildToolbar()
 {
-    QPixmap images(QString::fromUtf8(CommandTable::toolbarBitmap()));
-    if (images.isNull())
-        return false;
-    images.setMask(images.createMaskFromColor(kButtonFace));
     const int side = CommandTable::toolbarImageSize;
+    ToolbarIconSet* icons = ToolbarIconSet::load(QString::fromUtf8(CommandTable::toolbarBitmap()),
+                                                 side, kButtonFace, this);
+    if (!icons)
+        return false;
 
     m_wndToolBar = new QToolBar(this);
     m_wndToolBar->setObjectName(QStringLiteral("toolbar"));
@@ -102,7 +101,7 @@ bool CMainFrame::buildToolbar()
         // a command whose string has no tooltip part gets none.
         const QString tooltip = StringTable::tooltipText(button.command);
         QAction* action = commandAction(button.command);
-        action->setIcon(QIcon(images.copy(button.image * side, 0, side, side)));
+        icons->bind(action, button.image);
         action->setToolTip(tooltip);
         m_wndToolBar->addAction(action);
         m_toolbarActions.insert(button.command, action);

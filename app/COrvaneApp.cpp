@@ -5,6 +5,7 @@
 #include "app/ShellCommand.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "platform/IconFiles.h"
 #include "platform/ModalPrompts.h"
 #include "platform/SingleDocManager.h"
 #include "res/ResourceIds.h"
@@ -39,7 +40,7 @@ COrvaneApp::~COrvaneApp() = default;
 bool COrvaneApp::InitInstance(const ShellCommand& command)
 {
 
-    QApplication::setWindowIcon(QIcon(QString::fromUtf8(uitext::kIconPath)));
+    QApplication::setWindowIcon(IconFiles::load(QString::fromUtf8(uitext::kIconPath)));
     loadProfileSettings();
 
     m_mainFrame = std::make_unique<CMainFrame>(this);

@@ -1,5 +1,7 @@
 #include "platform/DialogBuilder.h"
 
+#include "platform/IconFiles.h"
+
 #include <QDialog>
 #include <QFontMetrics>
 #include <QIcon>
@@ -42,9 +44,10 @@ QWidget* createControl(QDialog& dialog, const DialogControl& control, const QRec
         break;
     }
     case DialogControl::Kind::Icon: {
-        // An icon control takes the system's icon size, whatever its template says.
+        // An icon control takes the system's icon size, whatever its template
+        // says, in the drawing made for the screen's density.
         auto* label = new QLabel(&dialog);
-        label->setPixmap(QIcon(text).pixmap(32, 32));
+        label->setPixmap(IconFiles::load(text).pixmap(QSize(32, 32), label->devicePixelRatioF()));
         widget = label;
         widget->setGeometry(QRect(geometry.topLeft(), QSize(32, 32)));
         return widget;

@@ -18,7 +18,7 @@ struct DialogControl
 
     int id; // -1 for a control nothing refers to
     Kind kind;
-    const char* text; // UTF-8; for an icon, the resource path of its image
+    const char* text; // UTF-8; for an icon, its images' path (see IconFiles::load)
     int x, y, width, height;
     bool group = false;
 };

@@ -42,7 +42,7 @@ const DialogTemplate& DialogTemplates::aboutBox()
         235,
         165,
         {
-            {-1, Kind::Icon, ":/res/orvane.ico", 11, 17, 20, 20},
+            {-1, Kind::Icon, ":/res/icons/orvane-%1.png", 11, 17, 20, 20},
             {-1, Kind::Text, "Orvane " ORVANE_VERSION " 版", 40, 10, 119, 8},
             {-1, Kind::Text, "Orvane 开发组出品，保留所有权利。", 40, 25, 166, 16},
             {1, Kind::DefPushButton, "确定", 178, 7, 50, 16},

@@ -24,5 +24,6 @@ constexpr const char* kPreviewPagesEntry = "PreviewPages";
 constexpr const char* kRecentFileSection = "Recent File List";
 constexpr int kRecentFileCount = 4;
 constexpr const char* kVersionLine = "Orvane " ORVANE_VERSION;
-constexpr const char* kIconPath = ":/res/orvane.ico";
+// The application icon, one drawing a size; %1 is the size in pixels.
+constexpr const char* kIconPath = ":/res/icons/orvane-%1.png";
 } // namespace uitext
