@@ -11,7 +11,9 @@ orvane_packages=(
     qt6-base-dev libfreeimage-dev poppler-utils libbenchmark-dev
     fonts-wqy-microhei
     libx11-dev
-    xvfb xauth x11-utils x11-apps imagemagick
+    xvfb xauth x11-utils x11-apps imagemagick xdotool
+    desktop-file-utils appstream man-db
+    dpkg-dev file lintian
 )
 
 # What scripts/sanitize.sh and scripts/fuzz.sh need on top: clang with its

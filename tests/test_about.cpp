@@ -2,6 +2,7 @@
 #include "app/CMainFrame.h"
 #include "browsing/COrvaneDoc.h"
 #include "platform/ModalPrompts.h"
+#include "res/BuildInfo.h"
 #include "res/ResourceIds.h"
 #include "support/ShellFixture.h"
 
@@ -36,7 +37,7 @@ void TestAbout::showsItsTexts()
     }
     QVERIFY(hasIcon);
     QCOMPARE(texts.size(), 5);
-    QCOMPARE(texts[0], QStringLiteral("Orvane 1.5 版"));
+    QCOMPARE(texts[0], QStringLiteral("Orvane " ORVANE_VERSION " 版"));
     QVERIFY(!texts[1].isEmpty());
     QCOMPARE(texts[2], QStringLiteral("使用方法："));
     QCOMPARE(

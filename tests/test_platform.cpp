@@ -2,7 +2,10 @@
 #include "platform/DisplayImage.h"
 #include "platform/FileFinder.h"
 #include "platform/FreeImageBitmap.h"
+#include "platform/Paths.h"
 #include "support/ImageFixtures.h"
+#include "support/ScopedSearchPath.h"
+#include "support/StandInTool.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +25,8 @@ private slots:
     void dialogUnitsConvertLikeWindows();
     void floatSamplesDraw_data();
     void floatSamplesDraw();
+    void toolLookup_data();
+    void toolLookup();
 };
 
 void TestPlatform::wildcardMatches_data()
@@ -144,6 +149,67 @@ void TestPlatform::floatSamplesDraw()
     QCOMPARE(drawn.pixel(1, 0), pixels[1]);
     QCOMPARE(drawn.pixel(0, 1), pixels[2]);
     QCOMPARE(drawn.pixel(1, 1), pixels[3]);
+}
+
+namespace {
+// What a folder of the tool lookup holds under the name pdfimages.
+enum class Held
+{
+    Nothing,
+    Tool,
+    NotExecutable,
+    Folder
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Held)
+
+void TestPlatform::toolLookup_data()
+{
+    QTest::addColumn<Held>("beside");
+    QTest::addColumn<Held>("firstOnPath");
+    QTest::addColumn<Held>("secondOnPath");
+    QTest::addColumn<QString>("found"); // "beside", "first" or "second" folder
+    QTest::newRow("beside only") << Held::Tool << Held::Nothing << Held::Nothing << "beside";
+    QTest::newRow("beside wins over PATH") << Held::Tool << Held::Tool << Held::Tool << "beside";
+    QTest::newRow("PATH when none beside") << Held::Nothing << Held::Tool << Held::Tool << "first";
+    QTest::newRow("later PATH entry") << Held::Nothing << Held::Nothing << Held::Tool << "second";
+    QTest::newRow("not executable beside, PATH has it")
+        << Held::NotExecutable << Held::Nothing << Held::Tool << "second";
+    QTest::newRow("folders named pdfimages are no tools")
+        << Held::Folder << Held::Folder << Held::Tool << "second";
+    QTest::newRow("not executable on PATH")
+        << Held::Nothing << Held::NotExecutable << Held::Tool << "second";
+    // Nowhere: the path beside the program, so that its start fails with
+    // "no such file" or, for a file that cannot run, "permission denied".
+    QTest::newRow("nowhere") << Held::Nothing << Held::Nothing << Held::Nothing << "beside";
+    QTest::newRow("not executable beside, nowhere else")
+        << Held::NotExecutable << Held::NotExecutable << Held::Folder << "beside";
+}
+
+void TestPlatform::toolLookup()
+{
+    QFETCH(Held, beside);
+    QFETCH(Held, firstOnPath);
+    QFETCH(Held, secondOnPath);
+    QFETCH(QString, found);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QHash<QString, Held> held{
+        {"beside", beside}, {"first", firstOnPath}, {"second", secondOnPath}};
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const QString folder = root.filePath(it.key());
+        QVERIFY(QDir().mkpath(folder));
+        if (it.value() == Held::Tool || it.value() == Held::NotExecutable)
+            QVERIFY(fixtures::writeStandInTool(folder, "exit 0\n", it.value() == Held::Tool));
+        if (it.value() == Held::Folder)
+            QVERIFY(QDir(folder).mkdir("pdfimages"));
+    }
+    ScopedSearchPath path({root.filePath("first"), root.filePath("second")});
+
+    QCOMPARE(Paths::findTool(root.filePath("beside"), "pdfimages"),
+             QDir(root.filePath(found)).filePath("pdfimages"));
 }
 
 QTEST_MAIN(TestPlatform)
