@@ -25,7 +25,10 @@ QWidget* createControl(QDialog& dialog, const DialogControl& control, const QRec
     case DialogControl::Kind::DefPushButton:
     case DialogControl::Kind::PushButton: {
         auto* button = new QPushButton(text, &dialog);
-        button->setAutoDefault(false);
+        // As under the classic dialog manager, a push button with the focus
+        // is the default while it has it, so Enter presses that button; with
+        // the focus anywhere else Enter presses the template's default.
+        button->setAutoDefault(true);
         button->setDefault(control.kind == DialogControl::Kind::DefPushButton);
         widget = button;
         break;

@@ -75,17 +75,22 @@ void TestAbout::opensAndCloses()
     auto app = ShellFixture::start();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
+    int result = -1;
     script.dialogActions.push_back([&](QDialog& dialog) {
         ownedByMainWindow = dialog.parentWidget() == frame;
+        // Keys go to the widget with the focus, the one button.
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(dialog.focusWidget(), dialog.findChild<QPushButton*>());
         if (closeWith == "确定")
             dialog.findChild<QPushButton*>()->click();
         else if (closeWith == "Enter")
-            QTest::keyClick(&dialog, Qt::Key_Return);
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
         else if (closeWith == "Esc")
-            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
         else
             dialog.close();
         closed = !dialog.isVisible();
+        result = dialog.result();
     });
     frame->document()->m_strImageFolder = "/some/folder";
     frame->document()->m_nImageIndex = 3;
@@ -97,6 +102,8 @@ void TestAbout::opensAndCloses()
 
     QCOMPARE(script.dialogsRun, 1);
     QVERIFY(closed);
+    const bool byButton = closeWith == "确定" || closeWith == "Enter";
+    QCOMPARE(result, byButton ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QVERIFY(ownedByMainWindow);
     QCOMPARE(frame->document()->m_strImageFolder, QStringLiteral("/some/folder"));
     QCOMPARE(frame->document()->m_nImageIndex, 3);
