@@ -9,9 +9,10 @@ orvane_build_dir=${ORVANE_BUILD_DIR:-$orvane_root/build}
 orvane_packages=(
     cmake g++ make ccache pkg-config
     qt6-base-dev libfreeimage-dev poppler-utils libbenchmark-dev
-    fonts-wqy-microhei
+    qt6-translations-l10n
+    fonts-wqy-microhei libfontconfig-dev
     libx11-dev
-    xvfb xauth x11-utils x11-apps imagemagick
+    xvfb xauth x11-utils x11-apps imagemagick xdotool
 )
 
 orvane_install_missing() {
