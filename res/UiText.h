@@ -13,6 +13,8 @@ constexpr const char* kToolExitedWithCode = "图片提取失败：pdfimages 退�
 constexpr const char* kToolCrashed = "图片提取失败：pdfimages 异常终止。";
 constexpr const char* kStartFailedLine = "CreateProcess failed (%d).\n";
 constexpr const char* kMainCaption = "Pdf图片提取";
+// The language of Qt's own texts around the program's, whatever the locale.
+constexpr const char* kQtLanguage = "zh_CN";
 // The settings are kept under this organisation and the application name.
 constexpr const char* kSettingsOrganization = "应用程序向导生成的本地应用程序";
 constexpr const char* kSettingsSection = "Settings";
