@@ -1,5 +1,7 @@
 #include "platform/DialogBuilder.h"
 
+#include "platform/DialogFont.h"
+
 #include <QDialog>
 #include <QFontMetrics>
 #include <QIcon>
@@ -79,7 +81,7 @@ DialogBuilder::Controls DialogBuilder::build(QDialog& dialog, const DialogTempla
     dialog.setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
     dialog.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint);
-    QFont font(QString::fromUtf8(dialogTemplate.fontFamily), dialogTemplate.fontPointSize);
+    const QFont font = DialogFont::forTemplate(QString::fromUtf8(dialogTemplate.fontFamily));
     dialog.setFont(font);
     const QSize base = baseUnits(font);
     dialog.setFixedSize(
