@@ -16,6 +16,47 @@
 namespace {
 const QString kImagePattern = QStringLiteral("pdf-*.*");
 const QSize kInitialTotal(100, 100);
+
+// What a key does to each bar.
+struct KeyScroll
+{
+    int key;
+    QAbstractSlider::SliderAction horizontal;
+    QAbstractSlider::SliderAction vertical;
+};
+constexpr KeyScroll kKeyScrolls[] = {
+    {Qt::Key_Left, QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderNoAction},
+    {Qt::Key_Right, QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderNoAction},
+    {Qt::Key_Up, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepSub},
+    {Qt::Key_Down, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepAdd},
+    {Qt::Key_Home, QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderToMinimum},
+    {Qt::Key_End, QAbstractSlider::SliderToMaximum, QAbstractSlider::SliderToMaximum},
+};
+
+// Names the view after the file a draw shows, however the draw ends; the
+// name changes (and a screen reader hears of it) only when it differs.
+class ShownName
+{
+public:
+    explicit ShownName(QWidget& view) : m_view(view) {}
+    ~ShownName()
+    {
+        // Like the rest of the draw, this may not throw out of the paint.
+        try {
+            if (m_view.accessibleName() != m_name)
+                m_view.setAccessibleName(m_name);
+        } catch (...) {
+        }
+    }
+    ShownName(const ShownName&) = delete;
+    ShownName& operator=(const ShownName&) = delete;
+
+    void set(const QString& name) { m_name = name; }
+
+private:
+    QWidget& m_view;
+    QString m_name;
+};
 } // namespace
 
 COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
@@ -24,6 +65,8 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keys scroll it, so it takes the focus by Tab and by a click.
+    setFocusPolicy(Qt::StrongFocus);
     const auto follow = [this](ScrollModel::Axis axis) {
         return [this, axis](int value) {
             if (m_barSync != BarSync::Applying)
@@ -55,6 +98,7 @@ void COrvaneView::OnInitialUpdate()
 
 void COrvaneView::OnDraw(QPainter& painter)
 {
+    ShownName shownName(*this);
     if (!m_document)
         return;
     if (!Paths::setCurrent(m_document->m_strImageFolder))
@@ -74,6 +118,7 @@ void COrvaneView::OnDraw(QPainter& painter)
         if (image.isNull())
             return;
         image.draw(painter);
+        shownName.set(walked.entry->name);
         m_scroll.fitToImage(image.size());
     } catch (...) {
     }
@@ -214,6 +259,22 @@ void COrvaneView::wheelEvent(QWheelEvent* event)
 
 void COrvaneView::keyPressEvent(QKeyEvent* event)
 {
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    for (const KeyScroll& scroll : kKeyScrolls) {
+        if (event->key() != scroll.key)
+            continue;
+        if (scroll.horizontal != QAbstractSlider::SliderNoAction &&
+            m_scroll.bar(ScrollModel::Horizontal).visible)
+            horizontalScrollBar()->triggerAction(scroll.horizontal);
+        if (scroll.vertical != QAbstractSlider::SliderNoAction &&
+            m_scroll.bar(ScrollModel::Vertical).visible)
+            verticalScrollBar()->triggerAction(scroll.vertical);
+        event->accept();
+        return;
+    }
     event->ignore();
 }
 

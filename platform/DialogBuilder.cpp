@@ -92,6 +92,8 @@ DialogBuilder::Controls DialogBuilder::build(QDialog& dialog, const DialogTempla
         const QRect geometry =
             toPixels(QRect(control.x, control.y, control.width, control.height), base);
         QWidget* widget = createControl(dialog, control, geometry);
+        if (control.accessibleName)
+            widget->setAccessibleName(QString::fromUtf8(control.accessibleName));
         if (control.id != DialogControl::kNoId) {
             widget->setObjectName(QStringLiteral("control%1").arg(control.id));
             controls.insert(control.id, widget);

@@ -22,6 +22,9 @@ struct DialogControl
     Kind kind;
     const char* text; // UTF-8; for an icon, the resource path of its image
     int x, y, width, height;
+    // What a screen reader calls a control that shows no text of its own
+    // (an icon); UTF-8, nullptr for none.
+    const char* accessibleName = nullptr;
 };
 
 struct DialogTemplate

@@ -5,6 +5,7 @@
 #include "res/ResourceIds.h"
 #include "support/ShellFixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -27,14 +28,19 @@ void TestAbout::showsItsTexts()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("关于 Orvane"));
 
     QStringList texts;
+    QString iconName;
     bool hasIcon = false;
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (!label->pixmap().isNull())
+        if (!label->pixmap().isNull()) {
             hasIcon = true;
-        else
+            iconName = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        } else {
             texts << label->text();
+        }
     }
     QVERIFY(hasIcon);
+    // A screen reader names the icon, which has no text of its own.
+    QCOMPARE(iconName, QStringLiteral("Orvane 图标"));
     QCOMPARE(texts.size(), 5);
     QCOMPARE(texts[0], QStringLiteral("Orvane 1.5 版"));
     QVERIFY(!texts[1].isEmpty());
