@@ -3,6 +3,7 @@
 #include "browsing/COrvaneDoc.h"
 #include "browsing/ListingWalk.h"
 #include "browsing/ShownImageCache.h"
+#include "browsing/ShownName.h"
 #include "extraction/ExtractionCommand.h"
 #include "platform/FileFinder.h"
 #include "platform/Paths.h"
@@ -16,47 +17,6 @@
 namespace {
 const QString kImagePattern = QStringLiteral("pdf-*.*");
 const QSize kInitialTotal(100, 100);
-
-// What a key does to each bar.
-struct KeyScroll
-{
-    int key;
-    QAbstractSlider::SliderAction horizontal;
-    QAbstractSlider::SliderAction vertical;
-};
-constexpr KeyScroll kKeyScrolls[] = {
-    {Qt::Key_Left, QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderNoAction},
-    {Qt::Key_Right, QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderNoAction},
-    {Qt::Key_Up, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepSub},
-    {Qt::Key_Down, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepAdd},
-    {Qt::Key_Home, QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderToMinimum},
-    {Qt::Key_End, QAbstractSlider::SliderToMaximum, QAbstractSlider::SliderToMaximum},
-};
-
-// Names the view after the file a draw shows, however the draw ends; the
-// name changes (and a screen reader hears of it) only when it differs.
-class ShownName
-{
-public:
-    explicit ShownName(QWidget& view) : m_view(view) {}
-    ~ShownName()
-    {
-        // Like the rest of the draw, this may not throw out of the paint.
-        try {
-            if (m_view.accessibleName() != m_name)
-                m_view.setAccessibleName(m_name);
-        } catch (...) {
-        }
-    }
-    ShownName(const ShownName&) = delete;
-    ShownName& operator=(const ShownName&) = delete;
-
-    void set(const QString& name) { m_name = name; }
-
-private:
-    QWidget& m_view;
-    QString m_name;
-};
 } // namespace
 
 COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
@@ -256,6 +216,24 @@ void COrvaneView::wheelEvent(QWheelEvent* event)
 {
     event->ignore();
 }
+
+namespace {
+// What a key does to each bar.
+struct KeyScroll
+{
+    int key;
+    QAbstractSlider::SliderAction horizontal;
+    QAbstractSlider::SliderAction vertical;
+};
+constexpr KeyScroll kKeyScrolls[] = {
+    {Qt::Key_Left, QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderNoAction},
+    {Qt::Key_Right, QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderNoAction},
+    {Qt::Key_Up, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepSub},
+    {Qt::Key_Down, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepAdd},
+    {Qt::Key_Home, QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderToMinimum},
+    {Qt::Key_End, QAbstractSlider::SliderToMaximum, QAbstractSlider::SliderToMaximum},
+};
+} // namespace
 
 void COrvaneView::keyPressEvent(QKeyEvent* event)
 {
