@@ -59,6 +59,9 @@ CMainFrame::CMainFrame(COrvaneApp* application, QWidget* parent)
       m_view(new COrvaneView(m_document, this))
 {
     setCentralWidget(m_view);
+    // The view has the keyboard from the start: its keys scroll, and the
+    // window's keys browse.
+    m_view->setFocus();
     // A new main window takes most of the screen, as a new top-level window
     // does on Windows.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -7,6 +7,7 @@
 #include "browsing/COrvaneView.h"
 #include "platform/IconFiles.h"
 #include "platform/ModalPrompts.h"
+#include "platform/QtTranslation.h"
 #include "platform/SingleDocManager.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
@@ -39,6 +40,9 @@ COrvaneApp::~COrvaneApp() = default;
 // --help and --version were answered before the application object was made.
 bool COrvaneApp::InitInstance(const ShellCommand& command)
 {
+    // The whole interface is Chinese, so Qt's standard dialogs are too; the
+    // program runs on in English Qt texts where the translation is missing.
+    QtTranslation::install(QString::fromLatin1(uitext::kQtLanguage));
     QApplication::setWindowIcon(IconFiles::load(QString::fromUtf8(uitext::kIconPath)));
     loadProfileSettings();
 

@@ -3,6 +3,7 @@
 #include "browsing/COrvaneDoc.h"
 #include "browsing/ListingWalk.h"
 #include "browsing/ShownImageCache.h"
+#include "browsing/ShownName.h"
 #include "extraction/ExtractionCommand.h"
 #include "platform/Paths.h"
 
@@ -23,6 +24,8 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keys scroll it, so it takes the focus by Tab and by a click.
+    setFocusPolicy(Qt::StrongFocus);
     const auto follow = [this](ScrollModel::Axis axis) {
         return [this, axis](int value) {
             if (m_barSync != BarSync::Applying)
@@ -54,6 +57,7 @@ void COrvaneView::OnInitialUpdate()
 
 void COrvaneView::OnDraw(QPainter& painter)
 {
+    ShownName shownName(*this);
     if (!m_document)
         return;
     if (!Paths::setCurrent(m_document->m_strImageFolder))
@@ -78,6 +82,7 @@ void COrvaneView::OnDraw(QPainter& painter)
         if (image.isNull())
             return;
         image.draw(painter);
+        shownName.set(walked.entry->name);
         m_scroll.fitToImage(image.size());
     } catch (...) {
     }
@@ -226,8 +231,42 @@ void COrvaneView::wheelEvent(QWheelEvent* event)
     event->ignore();
 }
 
+namespace {
+// What a key does to each bar.
+struct KeyScroll
+{
+    int key;
+    QAbstractSlider::SliderAction horizontal;
+    QAbstractSlider::SliderAction vertical;
+};
+constexpr KeyScroll kKeyScrolls[] = {
+    {Qt::Key_Left, QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderNoAction},
+    {Qt::Key_Right, QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderNoAction},
+    {Qt::Key_Up, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepSub},
+    {Qt::Key_Down, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepAdd},
+    {Qt::Key_Home, QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderToMinimum},
+    {Qt::Key_End, QAbstractSlider::SliderToMaximum, QAbstractSlider::SliderToMaximum},
+};
+} // namespace
+
 void COrvaneView::keyPressEvent(QKeyEvent* event)
 {
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    for (const KeyScroll& scroll : kKeyScrolls) {
+        if (event->key() != scroll.key)
+            continue;
+        if (scroll.horizontal != QAbstractSlider::SliderNoAction &&
+            m_scroll.bar(ScrollModel::Horizontal).visible)
+            horizontalScrollBar()->triggerAction(scroll.horizontal);
+        if (scroll.vertical != QAbstractSlider::SliderNoAction &&
+            m_scroll.bar(ScrollModel::Vertical).visible)
+            verticalScrollBar()->triggerAction(scroll.vertical);
+        event->accept();
+        return;
+    }
     event->ignore();
 }
 

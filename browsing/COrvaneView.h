@@ -16,8 +16,12 @@ class ShownImageCache;
 //
 // The scroll bars are the scroll area's own but follow the view's
 // ScrollModel, which changes only in OnInitialUpdate, in a draw and when
-// a bar is moved: a resize does not recompute them, and neither the wheel
-// nor the keyboard scrolls.
+// a bar is moved: a resize does not recompute them, and the wheel does not
+// scroll. While the bars show, the arrow keys move them by a line and Home
+// and End to their ends, as the bars' own arrows and ends would.
+//
+// Its accessible name is the name of the file it shows, empty while it
+// shows none.
 class COrvaneView : public QAbstractScrollArea
 {
     Q_OBJECT

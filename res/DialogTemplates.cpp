@@ -42,7 +42,7 @@ const DialogTemplate& DialogTemplates::aboutBox()
         235,
         165,
         {
-            {kNoId, Kind::Icon, uitext::kIconPath, 11, 17, 20, 20},
+            {kNoId, Kind::Icon, uitext::kIconPath, 11, 17, 20, 20, "Orvane 图标"},
             {kNoId, Kind::Text, "Orvane " ORVANE_VERSION " 版", 40, 10, 119, 8},
             {kNoId, Kind::Text, "Orvane 开发组出品，保留所有权利。", 40, 25, 166, 16},
             {ids::IDOK, Kind::DefPushButton, "确定", 178, 7, 50, 16},

@@ -17,6 +17,8 @@ constexpr const char* kStartFailedLine = "CreateProcess failed (%d).\n";
 constexpr const char* kToolNotStarted =
     "无法开始提取图片：找不到 pdfimages，或者无法运行它。请安装 poppler-utils 软件包。";
 constexpr const char* kMainCaption = "Pdf图片提取";
+// The language of Qt's own texts around the program's, whatever the locale.
+constexpr const char* kQtLanguage = "zh_CN";
 // The settings are kept under this organisation and the application name.
 constexpr const char* kSettingsOrganization = "应用程序向导生成的本地应用程序";
 constexpr const char* kSettingsSection = "Settings";

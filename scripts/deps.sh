@@ -9,7 +9,8 @@ orvane_build_dir=${ORVANE_BUILD_DIR:-$orvane_root/build}
 orvane_packages=(
     cmake g++ make ccache pkg-config
     qt6-base-dev libfreeimage-dev poppler-utils libbenchmark-dev
-    fonts-wqy-microhei
+    qt6-translations-l10n
+    fonts-wqy-microhei libfontconfig-dev
     libx11-dev
     xvfb xauth x11-utils x11-apps imagemagick xdotool
     desktop-file-utils appstream man-db
