@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (format == FIF_UNKNOWN)
         std::abort(); // a reader the view must not run has run
     // Drawn at the origin as the view draws it, over a canvas of its size.
-    const QSize size = result.image.size();
-    QImage canvas(size, QImage::Format_RGB32);
+    QImage canvas(result.image.size(), QImage::Format_RGB32);
     if (canvas.isNull())
         return 0;
     QPainter painter(&canvas);
