@@ -90,13 +90,21 @@ public:
         const QByteArray table = m_file.read(offset + 2, qint64(entries) * kEntrySize);
         if (table.size() != entries * kEntrySize)
             return false;
+        int previousTag = -1;
         for (int i = 0; i < entries; ++i) {
             const int at = i * kEntrySize;
+            const int tag = u16(table, at);
+            // Tags come in ascending order, each once. Readers disagree on
+            // which of two entries for one tag counts (libtiff keeps the
+            // first), so a directory that repeats one is not read at all.
+            if (tag <= previousTag)
+                return false;
+            previousTag = tag;
             Entry entry;
             entry.type = u16(table, at + 2);
             entry.count = u32(table, at + 4);
             entry.at = offset + 2 + at + 8;
-            m_entries.insert(u16(table, at), entry);
+            m_entries.insert(quint16(tag), entry);
         }
         return true;
     }

@@ -111,6 +111,8 @@ void TestViewHostileFiles::plantedFileDrawsNothing_data()
         << "pdf-000.tif" << Plant::Bytes << hostile::tiffSeparatedCmykTwoSamples();
     QTest::newRow("LZW TIFF claiming 40000 x 40000")
         << "pdf-000.tif" << Plant::Bytes << hostile::tiffClaiming(40000, 40000);
+    QTest::newRow("TIFF giving its width twice")
+        << "pdf-000.tif" << Plant::Bytes << hostile::tiffWithWidthTwice(60000, 60000);
     QTest::newRow("empty PNG") << "pdf-000.png" << Plant::Bytes << QByteArray();
     QTest::newRow("empty JPEG") << "pdf-000.jpg" << Plant::Bytes << QByteArray();
     // Not regular files.

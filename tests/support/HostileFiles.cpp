@@ -119,3 +119,22 @@ QByteArray hostile::tiffClaiming(quint16 width, quint16 height)
 {
     return patchedTiff({{256, width}, {257, height}});
 }
+
+QByteArray hostile::tiffWithWidthTwice(quint16 width, quint16 height)
+{
+    QByteArray bytes = tiffClaiming(width, height);
+    if (bytes.size() < 8)
+        return {};
+    // The resolution unit's entry becomes a second width entry.
+    constexpr quint16 kResolutionUnit = 296, kImageWidth = 256;
+    const quint32 directory = qFromLittleEndian<quint32>(bytes.constData() + 4);
+    const quint16 entries = qFromLittleEndian<quint16>(bytes.constData() + directory);
+    for (quint16 i = 0; i < entries; ++i) {
+        const int entry = int(directory) + 2 + i * 12;
+        if (qFromLittleEndian<quint16>(bytes.constData() + entry) == kResolutionUnit) {
+            putLe16(bytes, entry, kImageWidth);
+            putLe16(bytes, entry + 8, 2);
+        }
+    }
+    return bytes;
+}

@@ -20,4 +20,8 @@ QByteArray pngHeaderOnly(int width, int height);
 QByteArray tiffSeparatedCmykTwoSamples();
 // The same small TIFF with its header changed to claim the given size.
 QByteArray tiffClaiming(quint16 width, quint16 height);
+// The same small TIFF claiming the given size, whose directory then gives
+// the width a second time, as 2: libtiff reads the first width, a parser
+// that keeps the last one would see a small picture.
+QByteArray tiffWithWidthTwice(quint16 width, quint16 height);
 } // namespace hostile
