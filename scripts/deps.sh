@@ -59,3 +59,17 @@ orvane_prepare() {
     orvane_install_missing
     orvane_build "$orvane_build_dir"
 }
+
+# The build of scripts/sanitize.sh and scripts/fuzz.sh: clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets
+# included. The libraries carry libFuzzer's coverage counters; only the
+# fuzz targets link its runtime.
+orvane_sanitize_dir=${ORVANE_SANITIZE_DIR:-$orvane_root/build-sanitize}
+
+orvane_configure_sanitized() {
+    local flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    CC=clang CXX=clang++ cmake -S "$orvane_root" -B "$orvane_sanitize_dir" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_BENCHMARKS=OFF -DORVANE_FUZZ=ON \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -fsanitize=fuzzer-no-link" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+}
