@@ -22,10 +22,8 @@ constexpr int kPollMilliseconds = 250;
 // goes unreported, and shows only as a file shorter than its header says.
 const QRegularExpression& notWrittenLine()
 {
-    static const QRegularExpression line(
-        QStringLiteral("^I/O Error(?: \\(\\d+\\))?: (?:Couldn't open image file|Error writing) "
-                       "'(.*)'\\r?$"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression line(QStringLiteral(
+        "^I/O Error(?: \\(\\d+\\))?: (?:Couldn't open image file|Error writing) '(.*)'\\r?$"));
     return line;
 }
 } // namespace
@@ -40,17 +38,10 @@ ExtractionJob::FolderState ExtractionJob::toolFilesIn(const QString& folder)
     return state;
 }
 
-QStringList ExtractionJob::filesNotWritten(const QByteArray& standardError)
+QString ExtractionJob::fileNotWritten(const QByteArray& line)
 {
-    QStringList names;
-    QRegularExpressionMatchIterator it =
-        notWrittenLine().globalMatch(QString::fromLocal8Bit(standardError));
-    while (it.hasNext()) {
-        const QString name = QFileInfo(it.next().captured(1)).fileName();
-        if (!name.isEmpty() && !names.contains(name))
-            names << name;
-    }
-    return names;
+    const QRegularExpressionMatch match = notWrittenLine().match(QString::fromLocal8Bit(line));
+    return match.hasMatch() ? QFileInfo(match.captured(1)).fileName() : QString();
 }
 
 ExtractionJob::ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
@@ -70,6 +61,7 @@ ExtractionJob::~ExtractionJob()
 
 void ExtractionJob::start()
 {
+    connect(&m_tool, &ChildProcess::errorLine, this, &ExtractionJob::toolSaid);
     connect(&m_tool, &ChildProcess::ended, this, &ExtractionJob::toolEnded);
     if (m_tool.hasEnded()) {
         QMetaObject::invokeMethod(this, &ExtractionJob::toolEnded, Qt::QueuedConnection);
@@ -100,6 +92,13 @@ QStringList ExtractionJob::writtenSince(const FolderState& now) const
     return written;
 }
 
+void ExtractionJob::toolSaid(const QByteArray& line)
+{
+    const QString name = fileNotWritten(line);
+    if (!name.isEmpty() && !m_reportedNotWritten.contains(name))
+        m_reportedNotWritten << name;
+}
+
 void ExtractionJob::pollFolder()
 {
     const int written = int(writtenSince(toolFilesIn(m_outputFolder)).size());
@@ -125,7 +124,7 @@ void ExtractionJob::toolEnded()
     }
     m_result.folderEntered = true;
 
-    QStringList notWritten = filesNotWritten(m_tool.standardError());
+    QStringList notWritten = m_reportedNotWritten;
     std::sort(written.begin(), written.end());
     for (const QString& name : std::as_const(written)) {
         if (!notWritten.contains(name) && !Netpbm::inspect(QDir(m_outputFolder).filePath(name)))

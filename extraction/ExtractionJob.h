@@ -48,9 +48,9 @@ public:
     };
 
     static FolderState toolFilesIn(const QString& folder);
-    // The names of the image files that the tool's messages say it could not
-    // write.
-    static QStringList filesNotWritten(const QByteArray& standardError);
+    // The name of the image file that a line of the tool's messages says it
+    // could not write; empty for any other line.
+    static QString fileNotWritten(const QByteArray& line);
 
     // `before` is the folder as it was before the tool started.
     ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
@@ -73,6 +73,7 @@ signals:
 
 private:
     QStringList writtenSince(const FolderState& now) const;
+    void toolSaid(const QByteArray& line);
     void pollFolder();
     void toolEnded();
     void startConversion();
@@ -87,6 +88,7 @@ private:
     QTimer m_poll;
     std::unique_ptr<ConversionPass> m_pass;
     Result m_result;
+    QStringList m_reportedNotWritten;
     int m_filesWritten = 0;
     int m_converted = 0;
     bool m_cancelRequested = false;

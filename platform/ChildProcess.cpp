@@ -66,11 +66,29 @@ void ChildProcess::readStandardError()
     const qsizetype room = kErrorCapture - m_standardError.size();
     if (room > 0)
         m_standardError.append(read.left(room));
+    takeLines(read);
+}
+
+void ChildProcess::takeLines(const QByteArray& read)
+{
+    qsizetype start = 0;
+    for (qsizetype end = read.indexOf('\n'); end >= 0; end = read.indexOf('\n', start)) {
+        m_partialLine.append(
+            read.mid(start, end - start).left(kErrorCapture - m_partialLine.size()));
+        emit errorLine(m_partialLine);
+        m_partialLine.clear();
+        start = end + 1;
+    }
+    m_partialLine.append(read.mid(start).left(kErrorCapture - m_partialLine.size()));
 }
 
 void ChildProcess::finish()
 {
     readStandardError();
+    if (!m_partialLine.isEmpty()) {
+        emit errorLine(m_partialLine);
+        m_partialLine.clear();
+    }
     if (m_process.exitStatus() == QProcess::CrashExit) {
         m_outcome.kind = Outcome::Crashed;
     } else {

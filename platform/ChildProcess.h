@@ -47,10 +47,14 @@ public:
     QByteArray standardError() const { return m_standardError; }
 
 signals:
+    // Each line of the program's standard error, however much it writes,
+    // without its end of line; a line is cut at kErrorCapture bytes.
+    void errorLine(const QByteArray& line);
     void ended();
 
 private:
     void readStandardError();
+    void takeLines(const QByteArray& read);
     void finish();
 
     QProcess m_process;
@@ -58,4 +62,5 @@ private:
     bool m_ended = false;
     Outcome m_outcome;
     QByteArray m_standardError;
+    QByteArray m_partialLine;
 };

@@ -167,6 +167,14 @@ void TestExtractionFailures::toolFailureIsReported_data()
                       "printf 'P1\\n2 1\\n0 1\\n' > \"$6-002.pbm\"\n")
         << pdf << QString::fromUtf8("图片提取失败：pdfimages 有 2 个图片文件没能完整写出。")
         << QStringList{"pdf-000.ppm", "pdf-002.png"};
+    // A damaged PDF can make the tool say a great deal before that.
+    QTest::newRow("file not written, after a megabyte of messages")
+        << QByteArray("printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
+                      "head -c 1048576 /dev/zero | tr '\\0' x >&2\n"
+                      "printf '\\nSyntax Error: Bad block\\n' >&2\n"
+                      "echo \"I/O Error: Couldn't open image file '$6-001.ppm'\" >&2\n")
+        << pdf << QString::fromUtf8("图片提取失败：pdfimages 有 1 个图片文件没能完整写出。")
+        << QStringList{"pdf-000.png"};
     QTest::newRow("other messages only")
         << QByteArray("echo 'Syntax Error (12): Illegal character' >&2\n"
                       "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n")
