@@ -7,16 +7,15 @@
 #include "platform/LockKeys.h"
 #include "platform/ModalPrompts.h"
 #include "platform/StatusBar.h"
+#include "platform/ToolbarIcons.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "res/UiText.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBitmap>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -60,6 +59,9 @@ CMainFrame::CMainFrame(COrvaneApp* application, QWidget* parent)
       m_view(new COrvaneView(m_document, this))
 {
     setCentralWidget(m_view);
+    // The view has the keyboard from the start: its keys scroll, and the
+    // window's keys browse.
+    m_view->setFocus();
     // A new main window takes most of the screen, as a new top-level window
     // does on Windows.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -111,11 +113,11 @@ void CMainFrame::buildMenus()
 
 bool CMainFrame::buildToolbar()
 {
-    QPixmap images(QString::fromUtf8(uitext::kToolbarBitmap));
-    if (images.isNull())
-        return false;
-    images.setMask(images.createMaskFromColor(kButtonFace));
     const int side = uitext::kToolbarImageSize;
+    ToolbarIconSet* icons =
+        ToolbarIconSet::load(QString::fromUtf8(uitext::kToolbarBitmap), side, kButtonFace, this);
+    if (!icons)
+        return false;
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("toolbar"));
@@ -133,7 +135,7 @@ bool CMainFrame::buildToolbar()
         if (!m_toolBar->actions().isEmpty())
             m_toolBar->addSeparator();
         QAction* commandAction = action(command.id);
-        commandAction->setIcon(QIcon(images.copy(command.toolbarImage * side, 0, side, side)));
+        icons->bind(commandAction, command.toolbarImage);
         m_toolBar->addAction(commandAction);
 
         QWidget* button = m_toolBar->widgetForAction(commandAction);

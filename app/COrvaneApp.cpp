@@ -5,7 +5,9 @@
 #include "app/ShellCommand.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "platform/IconFiles.h"
 #include "platform/ModalPrompts.h"
+#include "platform/QtTranslation.h"
 #include "platform/SingleDocManager.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
@@ -38,7 +40,10 @@ COrvaneApp::~COrvaneApp() = default;
 // --help and --version were answered before the application object was made.
 bool COrvaneApp::InitInstance(const ShellCommand& command)
 {
-    QApplication::setWindowIcon(QIcon(QString::fromUtf8(uitext::kIconPath)));
+    // The whole interface is Chinese, so Qt's standard dialogs are too; the
+    // program runs on in English Qt texts where the translation is missing.
+    QtTranslation::install(QString::fromLatin1(uitext::kQtLanguage));
+    QApplication::setWindowIcon(IconFiles::load(QString::fromUtf8(uitext::kIconPath)));
     loadProfileSettings();
 
     m_mainFrame = std::make_unique<CMainFrame>(this);

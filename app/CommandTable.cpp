@@ -27,11 +27,15 @@ const std::vector<Command>& commands()
         command(ids::ID_EXTRACT_IMAGES_MENU, nullptr)
             .inMenu(Menu::Actions, "提取图片")
             .handledBy(&COrvaneView::OnExtractImages),
+        // Keys of their own, so that the images can be browsed without a
+        // mouse: the toolbar's buttons take no focus.
         command(ids::ID_PREV_IMAGE, "上一pdf图片")
             .onToolbar(1)
+            .withKeys("PgUp; Backspace")
             .handledBy(&COrvaneView::OnPrevImage),
         command(ids::ID_NEXT_IMAGE, "下一pdf图片")
             .onToolbar(2)
+            .withKeys("PgDown; Space")
             .handledBy(&COrvaneView::OnNextImage),
         command(ids::ID_APP_ABOUT, "显示程序信息、版本号和版权\n关于")
             .inMenu(Menu::Help, "关于 Orvane(&A)...及帮助")

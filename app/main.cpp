@@ -1,5 +1,6 @@
 #include "app/COrvaneApp.h"
 #include "app/ShellCommand.h"
+#include "res/BuildInfo.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 
@@ -29,6 +30,10 @@ int main(int argc, char* argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(StringTable::load(ids::AFX_IDS_APP_TITLE));
+    QApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+    // Window managers and Wayland compositors match the windows to the
+    // desktop entry, and so to its name and icon, by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_APP_ID));
 
     COrvaneApp orvane;
     if (!orvane.InitInstance(command))

@@ -2,11 +2,12 @@
 // it shows, measured in the same run: a scroll step of a 6000 x 4000 image
 // and a step to the next image, in a folder of 500 entries. Once with the
 // pdfimages tool's own PPM files and once with BMP, the format FreeImage
-// decodes fastest and so the hardest baseline to stay under.
+// decodes fastest and so the hardest baseline to stay under. Then the same
+// scroll step in a folder of 50,000 entries, against the one of 500.
 //
 //   bench_view_repaint [--benchmark_min_time=...]
 //
-// Prints Google Benchmark's table, then the two ratios.
+// Prints Google Benchmark's table, then the ratios.
 
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
@@ -28,12 +30,14 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kEntries = 500;
+constexpr int kManyEntries = 50000;
 const QSize kViewSize(800, 600);
 
 const std::string kDecode = "decode";
 const std::string kScrollStep = "scroll_step_repaint";
 const std::string kNextImage = "next_image_repaint";
 const char* const kExtensions[] = {"ppm", "bmp"};
+const std::string kManySuffix = "/ppm-50000";
 
 class PaintCounter : public QObject
 {
@@ -58,8 +62,11 @@ struct Fixture
     QString extension;
     QString firstName;
 
-    bool setUp(const QString& ext)
+    int entries = kEntries;
+
+    bool setUp(const QString& ext, int entryCount)
     {
+        entries = entryCount;
         if (!folder.isValid())
             return false;
         // One real 6000 x 4000 picture; the other entries are hard links to
@@ -70,7 +77,7 @@ struct Fixture
             return false;
         const std::filesystem::path first =
             QFile::encodeName(folder.filePath(firstName)).toStdString();
-        for (int i = 1; i < kEntries; ++i) {
+        for (int i = 1; i < entries; ++i) {
             const QString name =
                 QStringLiteral("pdf-%1.").arg(i, 3, 10, QLatin1Char('0')) + extension;
             std::error_code error;
@@ -80,8 +87,11 @@ struct Fixture
                 return false;
         }
 
+        // A listing taken right after the folder changed is not trusted;
+        // the benchmark measures a folder that has been still.
+        QThread::msleep(300);
         document.m_strImageFolder = folder.path();
-        document.m_nImageIndex = kEntries / 2;
+        document.m_nImageIndex = entries / 2;
         view = std::make_unique<COrvaneView>(&document);
         view->resize(kViewSize);
         view->show();
@@ -192,7 +202,7 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<Fixture>> fixtures;
     for (const char* extension : kExtensions) {
         auto fixture = std::make_unique<Fixture>();
-        if (!fixture->setUp(QString::fromLatin1(extension))) {
+        if (!fixture->setUp(QString::fromLatin1(extension), kEntries)) {
             std::fprintf(stderr, "could not set up the %s folder of %d entries\n", extension,
                          kEntries);
             return 1;
@@ -212,6 +222,15 @@ int main(int argc, char** argv)
             ->Iterations(4);
         fixtures.push_back(std::move(fixture));
     }
+    auto many = std::make_unique<Fixture>();
+    if (!many->setUp(QStringLiteral("ppm"), kManyEntries)) {
+        std::fprintf(stderr, "could not set up the ppm folder of %d entries\n", kManyEntries);
+        return 1;
+    }
+    benchmark::RegisterBenchmark((kScrollStep + kManySuffix).c_str(), scrollStep, many.get())
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    fixtures.push_back(std::move(many));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -236,8 +255,18 @@ int main(int argc, char** argv)
                     kEntries, decodeTime * 1000);
         std::printf("  scroll-step repaint: %.2f %% of one decode (target under 5 %%)\n",
                     100 * scrollTime / decodeTime);
-        std::printf("  next-image step: %.2f x one decode (target at most 1.1 x)\n",
+        std::printf("  next-image step: %.3f x one decode (target at most 0.1 x)\n",
                     nextTime / decodeTime);
     }
+    const double fewScroll = time(kScrollStep + "/ppm");
+    const double manyScroll = time(kScrollStep + kManySuffix);
+    if (fewScroll <= 0 || manyScroll < 0) {
+        std::fprintf(stderr, "the scroll steps of the large folder did not run\n");
+        return 1;
+    }
+    std::printf("\nscroll step, %d entries: %.3f ms, %d entries: %.3f ms\n", kEntries,
+                fewScroll * 1000, kManyEntries, manyScroll * 1000);
+    std::printf("  %d against %d entries: %.2f x (target at most 1.5 x)\n", kManyEntries, kEntries,
+                manyScroll / fewScroll);
     return status;
 }

@@ -3,8 +3,8 @@
 #include "browsing/COrvaneDoc.h"
 #include "browsing/ListingWalk.h"
 #include "browsing/ShownImageCache.h"
+#include "browsing/ShownName.h"
 #include "extraction/ExtractionCommand.h"
-#include "platform/FileFinder.h"
 #include "platform/Paths.h"
 
 #include <QKeyEvent>
@@ -24,6 +24,8 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keys scroll it, so it takes the focus by Tab and by a click.
+    setFocusPolicy(Qt::StrongFocus);
     const auto follow = [this](ScrollModel::Axis axis) {
         return [this, axis](int value) {
             if (m_barSync != BarSync::Applying)
@@ -55,25 +57,32 @@ void COrvaneView::OnInitialUpdate()
 
 void COrvaneView::OnDraw(QPainter& painter)
 {
+    ShownName shownName(*this);
     if (!m_document)
         return;
     if (!Paths::setCurrent(m_document->m_strImageFolder))
         return;
-    const QList<FoundFile> listing = FileFinder::find(Paths::current(), kImagePattern);
+    // Listed at every repaint; the listing is taken again only when the
+    // folder has changed.
+    const QList<FoundFile>& listing = m_listings.find(Paths::current(), kImagePattern);
     if (listing.isEmpty())
         return;
     const ListingWalk::Result walked = ListingWalk::walk(listing, m_document->m_nImageIndex);
     m_document->m_nImageIndex = walked.index;
     if (!walked.entry)
         return;
+    const qsizetype position = walked.index - 1;
+    const FoundFile* next = position + 1 < listing.size() ? &listing[position + 1] : nullptr;
+    const FoundFile* previous = position > 0 ? &listing[position - 1] : nullptr;
 
     // Nothing that goes wrong from here on (memory running out included)
     // may leave the paint event.
     try {
-        const DisplayImage& image = m_images->imageFor(*walked.entry, deviceRatio());
+        const DisplayImage& image = m_images->show(*walked.entry, next, previous, deviceRatio());
         if (image.isNull())
             return;
         image.draw(painter);
+        shownName.set(walked.entry->name);
         m_scroll.fitToImage(image.size());
     } catch (...) {
     }
@@ -103,6 +112,16 @@ void COrvaneView::OnPrevImage()
     if (m_document->m_nImageIndex > 1)
         --m_document->m_nImageIndex;
     invalidate();
+}
+
+void COrvaneView::waitForNeighbours()
+{
+    m_images->waitForNeighbours();
+}
+
+int COrvaneView::heldImages() const
+{
+    return m_images->heldImages();
 }
 
 void COrvaneView::invalidate()
@@ -212,8 +231,42 @@ void COrvaneView::wheelEvent(QWheelEvent* event)
     event->ignore();
 }
 
+namespace {
+// What a key does to each bar.
+struct KeyScroll
+{
+    int key;
+    QAbstractSlider::SliderAction horizontal;
+    QAbstractSlider::SliderAction vertical;
+};
+constexpr KeyScroll kKeyScrolls[] = {
+    {Qt::Key_Left, QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderNoAction},
+    {Qt::Key_Right, QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderNoAction},
+    {Qt::Key_Up, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepSub},
+    {Qt::Key_Down, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepAdd},
+    {Qt::Key_Home, QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderToMinimum},
+    {Qt::Key_End, QAbstractSlider::SliderToMaximum, QAbstractSlider::SliderToMaximum},
+};
+} // namespace
+
 void COrvaneView::keyPressEvent(QKeyEvent* event)
 {
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    for (const KeyScroll& scroll : kKeyScrolls) {
+        if (event->key() != scroll.key)
+            continue;
+        if (scroll.horizontal != QAbstractSlider::SliderNoAction &&
+            m_scroll.bar(ScrollModel::Horizontal).visible)
+            horizontalScrollBar()->triggerAction(scroll.horizontal);
+        if (scroll.vertical != QAbstractSlider::SliderNoAction &&
+            m_scroll.bar(ScrollModel::Vertical).visible)
+            verticalScrollBar()->triggerAction(scroll.vertical);
+        event->accept();
+        return;
+    }
     event->ignore();
 }
 

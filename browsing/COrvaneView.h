@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ListingCache.h"
 #include "platform/ScrollModel.h"
 
 #include <QAbstractScrollArea>
@@ -15,8 +16,12 @@ class ShownImageCache;
 //
 // The scroll bars are the scroll area's own but follow the view's
 // ScrollModel, which changes only in OnInitialUpdate, in a draw and when
-// a bar is moved: a resize does not recompute them, and neither the wheel
-// nor the keyboard scrolls.
+// a bar is moved: a resize does not recompute them, and the wheel does not
+// scroll. While the bars show, the arrow keys move them by a line and Home
+// and End to their ends, as the bars' own arrows and ends would.
+//
+// Its accessible name is the name of the file it shows, empty while it
+// shows none.
 class COrvaneView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -45,6 +50,12 @@ public:
     void invalidate();
 
     const ScrollModel& scrollModel() const { return m_scroll; }
+    const ListingCache& listingCache() const { return m_listings; }
+    // The shown image's neighbours are decoded in the background; this
+    // waits until they are (tests and benchmarks).
+    void waitForNeighbours();
+    // Decoded images held, the shown one's included.
+    int heldImages() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +83,7 @@ private:
 
     COrvaneDoc* m_document;
     ScrollModel m_scroll;
+    ListingCache m_listings;
     std::unique_ptr<ShownImageCache> m_images;
     BarSync m_barSync = BarSync::InStep;
 };

@@ -1,28 +1,86 @@
 #pragma once
 
+#include "browsing/ImageDecoder.h"
 #include "platform/DisplayImage.h"
 #include "platform/FileFinder.h"
 
-#include <QDateTime>
-#include <QString>
+#include <QFuture>
+#include <QThreadPool>
+#include <memory>
+#include <vector>
 
-// The decoded image of the file drawn last. A repaint of the same file
-// (a scroll step, a resize) draws it again without decoding; a file that
-// differs by path, size or modification time is decoded afresh.
+// The decoded images of the shown file and of its two neighbours in the
+// listing, at most three. The neighbours are decoded on a worker thread,
+// the next one first, while the shown one is on screen, so that a step to
+// either draws at once.
+//
+// An image is kept with the stamp of the file it was decoded from (path,
+// identity, size, modification time); a file that no longer matches is
+// decoded afresh, so what is drawn is always what a fresh decode gives.
+// Together the images held and the decodes under way take at most the
+// decode limit's memory.
+//
+// Used on the user-interface thread only; the worker touches nothing but
+// its own job.
 class ShownImageCache
 {
 public:
-    // The entry's image, decoded from its bare name in the current
-    // directory with the format FreeImage gives its name, set to draw one
-    // image pixel per device pixel. Null when the name is not recognised or
-    // the file does not load. Valid until the next call; not to be copied
-    // and changed, which would copy the pixels.
-    const DisplayImage& imageFor(const FoundFile& entry, qreal devicePixelRatio);
+    ShownImageCache();
+    ~ShownImageCache();
+    ShownImageCache(const ShownImageCache&) = delete;
+    ShownImageCache& operator=(const ShownImageCache&) = delete;
+
+    // The image of `entry`, set to draw one image pixel per device pixel,
+    // null when its name is not of a browsed format or the file does not
+    // decode. Drops every image other than those of `entry`, `next` and
+    // `previous` (either may be null), waits for the entry's own decode
+    // if the worker is on it or decodes it here, then sets the worker on
+    // the neighbours. Valid until the next call.
+    const DisplayImage& show(const FoundFile& entry, const FoundFile* next,
+                             const FoundFile* previous, qreal devicePixelRatio);
+
+    // Waits until the neighbours' decodes have ended (tests and benchmarks).
+    void waitForNeighbours();
+    // Images held, decoded or being decoded.
+    int heldImages() const { return int(m_slots.size()); }
     void clear();
 
 private:
-    QString m_path;
-    qint64 m_size = -1;
-    QDateTime m_modified;
-    DisplayImage m_image;
+    struct Job;
+    struct Slot
+    {
+        QString path;
+        // While the worker has the decode.
+        std::shared_ptr<Job> job;
+        QFuture<void> done;
+        qint64 room = 0;
+        // Once decoded; a file that does not decode is kept as a null
+        // image, so that repaints do not try it again until it changes.
+        bool decoded = false;
+        FileStamp stamp;
+        DisplayImage image;
+        qint64 bytes = 0;
+    };
+    using SlotList = std::vector<std::unique_ptr<Slot>>;
+
+    Slot* find(const QString& path);
+    void drop(SlotList::iterator slot);
+    void dropAllBut(const QStringList& paths);
+    enum class Wait
+    {
+        No,           // only a finished decode's result is taken
+        OrTakeBack,   // a decode not started yet is taken back instead
+        ForTheWorker, // the worker's decode is waited for in any case
+    };
+    // Takes the worker's result into the slot. False when the slot has
+    // nothing to offer (and should go).
+    bool collect(Slot& slot, Wait wait);
+    bool take(Slot& slot, ImageDecoder::Result result);
+    // Memory of all slots but `except`: images held, room given to decodes.
+    qint64 committed(const Slot* except) const;
+    void decodeHere(Slot& slot, FREE_IMAGE_FORMAT format);
+    void startDecode(const FoundFile& entry, int decodesStarting);
+
+    SlotList m_slots;
+    QThreadPool m_worker;
 };

@@ -62,7 +62,7 @@ std::optional<QString> ExtractionCommand::run()
     if (!pdfPath)
         return std::nullopt;
 
-    const QString toolPath = Paths::toolPath(m_toolDirectory, QStringLiteral("pdfimages"));
+    const QString toolPath = Paths::findTool(m_toolDirectory, QStringLiteral("pdfimages"));
 
     const std::optional<QString> outputFolder =
         ModalPrompts::folder(QString::fromUtf8(uitext::kFolderPromptTitle));
@@ -82,6 +82,10 @@ std::optional<QString> ExtractionCommand::run()
         char line[64];
         std::snprintf(line, sizeof line, uitext::kStartFailedLine, tool.startError());
         *m_out << line << std::flush;
+        // Started from a desktop menu, the program's standard output shows
+        // nowhere, and the command would seem to do nothing at all.
+        ModalPrompts::message(m_owner, QString::fromUtf8(uitext::kToolNotStarted),
+                              QString::fromUtf8(uitext::kInfoCaption), ModalPrompts::Icon::Warning);
         return std::nullopt;
     }
 

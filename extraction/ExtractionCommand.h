@@ -28,7 +28,8 @@ public:
 
     explicit ExtractionCommand(QWidget* owner);
 
-    // Where pdfimages is looked for; the program's own folder unless set.
+    // Where pdfimages is looked for before PATH; the program's own folder
+    // unless set.
     void setToolDirectory(const QString& directory) { m_toolDirectory = directory; }
     // Where the line about a tool that cannot be started goes.
     void setStandardOutput(std::ostream& out) { m_out = &out; }

@@ -1,5 +1,8 @@
 #include "platform/DialogBuilder.h"
 
+#include "platform/DialogFont.h"
+#include "platform/IconFiles.h"
+
 #include <QDialog>
 #include <QFontMetrics>
 #include <QIcon>
@@ -25,7 +28,10 @@ QWidget* createControl(QDialog& dialog, const DialogControl& control, const QRec
     case DialogControl::Kind::DefPushButton:
     case DialogControl::Kind::PushButton: {
         auto* button = new QPushButton(text, &dialog);
-        button->setAutoDefault(false);
+        // As under the classic dialog manager, a push button with the focus
+        // is the default while it has it, so Enter presses that button; with
+        // the focus anywhere else Enter presses the template's default.
+        button->setAutoDefault(true);
         button->setDefault(control.kind == DialogControl::Kind::DefPushButton);
         widget = button;
         break;
@@ -42,9 +48,10 @@ QWidget* createControl(QDialog& dialog, const DialogControl& control, const QRec
         break;
     }
     case DialogControl::Kind::Icon: {
-        // An icon control takes the system's icon size, whatever its template says.
+        // An icon control takes the system's icon size, whatever its template
+        // says, in the drawing made for the screen's density.
         auto* label = new QLabel(&dialog);
-        label->setPixmap(QIcon(text).pixmap(32, 32));
+        label->setPixmap(IconFiles::load(text).pixmap(QSize(32, 32), label->devicePixelRatioF()));
         widget = label;
         widget->setGeometry(QRect(geometry.topLeft(), QSize(32, 32)));
         return widget;
@@ -76,7 +83,7 @@ DialogBuilder::Controls DialogBuilder::build(QDialog& dialog, const DialogTempla
     dialog.setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
     dialog.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint);
-    QFont font(QString::fromUtf8(dialogTemplate.fontFamily), dialogTemplate.fontPointSize);
+    const QFont font = DialogFont::forTemplate(QString::fromUtf8(dialogTemplate.fontFamily));
     dialog.setFont(font);
     const QSize base = baseUnits(font);
     dialog.setFixedSize(
@@ -87,6 +94,8 @@ DialogBuilder::Controls DialogBuilder::build(QDialog& dialog, const DialogTempla
         const QRect geometry =
             toPixels(QRect(control.x, control.y, control.width, control.height), base);
         QWidget* widget = createControl(dialog, control, geometry);
+        if (control.accessibleName)
+            widget->setAccessibleName(QString::fromUtf8(control.accessibleName));
         if (control.id != DialogControl::kNoId) {
             widget->setObjectName(QStringLiteral("control%1").arg(control.id));
             controls.insert(control.id, widget);

@@ -11,7 +11,8 @@ class QFont;
 class QWidget;
 
 // Builds a dialog's controls from its template, placing them where Windows
-// would for the template's font.
+// would for the template's font as this desktop has it (DialogFont): a
+// larger desktop font makes the whole dialog larger in proportion.
 namespace DialogBuilder {
 // The controls that have an id, by id.
 using Controls = QHash<int, QWidget*>;

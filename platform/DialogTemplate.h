@@ -20,13 +20,18 @@ struct DialogControl
 
     int id;
     Kind kind;
-    const char* text; // UTF-8; for an icon, the resource path of its image
+    const char* text; // UTF-8; for an icon, its images' path (see IconFiles::load)
     int x, y, width, height;
+    // What a screen reader calls a control that shows no text of its own
+    // (an icon); UTF-8, nullptr for none.
+    const char* accessibleName = nullptr;
 };
 
 struct DialogTemplate
 {
     const char* caption; // UTF-8
+    // As the resource names it; the dialog takes the desktop's font size
+    // rather than the resource's point size (see DialogFont).
     const char* fontFamily;
     int fontPointSize;
     int width, height;

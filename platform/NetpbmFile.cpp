@@ -1,17 +1,12 @@
 #include "platform/NetpbmFile.h"
 
-#include "platform/Paths.h"
+#include "platform/ImageFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
-#include <utility>
 
 namespace Netpbm {
 
@@ -24,74 +19,30 @@ constexpr int64_t kBatchBytes = int64_t(1) << 20;
 constexpr int64_t kMaxBatchRows = 256;
 static_assert(kMaxBatchRows <= IOV_MAX);
 
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    explicit operator bool() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-struct RegularFile
-{
-    FileDescriptor fd;
-    int64_t size = 0;
-};
-
-std::optional<RegularFile> openRegular(const QString& path)
-{
-    const QByteArray name = Paths::toLocal8Bit(path);
-    struct stat info = {};
-    // A FIFO or a device is not even opened: opening some devices acts on
-    // them, and opening a FIFO waits for a writer.
-    if (name.isEmpty() || ::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    // Should the name have become a FIFO since, opening it still returns at
-    // once, and the second look refuses it. Regular files ignore the flag.
-    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    return RegularFile{std::move(fd), int64_t(info.st_size)};
-}
-
+// The header's bytes, read from the start of the file.
 class FileBytes : public ByteSource
 {
 public:
-    explicit FileBytes(int fd) : m_fd(fd) {}
+    explicit FileBytes(const ImageFile& file) : m_file(file) {}
     int next() override
     {
-        if (m_position == m_length) {
-            ssize_t got = 0;
-            do {
-                got = ::read(m_fd, m_buffer, sizeof m_buffer);
-            } while (got < 0 && errno == EINTR);
-            if (got <= 0)
-                return -1;
-            m_length = got;
+        if (m_position == m_bytes.size()) {
+            m_offset += m_bytes.size();
+            m_bytes = m_file.read(m_offset, kHeaderChunk);
             m_position = 0;
+            if (m_bytes.isEmpty())
+                return -1;
         }
-        return static_cast<unsigned char>(m_buffer[m_position++]);
+        return static_cast<unsigned char>(m_bytes[m_position++]);
     }
 
 private:
-    int m_fd;
-    char m_buffer[4096];
-    ssize_t m_length = 0;
-    ssize_t m_position = 0;
+    static constexpr qint64 kHeaderChunk = 4096;
+
+    const ImageFile& m_file;
+    QByteArray m_bytes;
+    qint64 m_offset = 0;
+    qsizetype m_position = 0;
 };
 
 // Fills the buffers, which hold `count` pieces of the file from `offset` on.
@@ -185,62 +136,35 @@ FreeImageBitmap readDirectly(int fd, const Header& header)
     return bitmap;
 }
 
-unsigned DLL_CALLCONV readStream(void* buffer, unsigned size, unsigned count, fi_handle handle)
-{
-    return unsigned(std::fread(buffer, size, count, static_cast<FILE*>(handle)));
-}
-
-unsigned DLL_CALLCONV writeNothing(void*, unsigned, unsigned, fi_handle)
-{
-    return 0;
-}
-
-int DLL_CALLCONV seekStream(fi_handle handle, long offset, int origin)
-{
-    return std::fseek(static_cast<FILE*>(handle), offset, origin);
-}
-
-long DLL_CALLCONV tellStream(fi_handle handle)
-{
-    return std::ftell(static_cast<FILE*>(handle));
-}
-
-// FreeImage_Load's own path (a stdio stream handed to the reader), on the
-// file that was checked rather than on whatever bears its name by now.
-FreeImageBitmap loadWithFreeImage(FileDescriptor& fd)
-{
-    if (::lseek(fd.get(), 0, SEEK_SET) != 0)
-        return {};
-    std::unique_ptr<FILE, int (*)(FILE*)> stream(::fdopen(fd.get(), "rb"), &std::fclose);
-    if (!stream)
-        return {};
-    fd.release(); // the stream closes it now
-    FreeImageIO io{readStream, writeNothing, seekStream, tellStream};
-    return FreeImageBitmap(FreeImage_LoadFromHandle(FIF_PPM, &io, stream.get(), 0));
-}
 } // namespace
 
-FreeImageBitmap load(const QString& path)
+FreeImageBitmap load(const ImageFile& file)
 {
-    std::optional<RegularFile> file = openRegular(path);
-    if (!file)
-        return {};
-    FileBytes bytes(file->fd.get());
-    const std::optional<Header> header = readHeader(bytes, file->size);
+    FileBytes bytes(file);
+    const std::optional<Header> header = readHeader(bytes, file.size());
     if (!header)
         return {};
     if (hasDirectReader(*header))
-        return readDirectly(file->fd.get(), *header);
-    return loadWithFreeImage(file->fd);
+        return readDirectly(file.descriptor(), *header);
+    return file.load(FIF_PPM, 0);
+}
+
+FreeImageBitmap load(const QString& path)
+{
+    const std::optional<ImageFile> file = ImageFile::open(path);
+    return file ? load(*file) : FreeImageBitmap();
+}
+
+std::optional<Header> inspect(const ImageFile& file)
+{
+    FileBytes bytes(file);
+    return readHeader(bytes, file.size());
 }
 
 std::optional<Header> inspect(const QString& path)
 {
-    const std::optional<RegularFile> file = openRegular(path);
-    if (!file)
-        return std::nullopt;
-    FileBytes bytes(file->fd.get());
-    return readHeader(bytes, file->size);
+    const std::optional<ImageFile> file = ImageFile::open(path);
+    return file ? inspect(*file) : std::nullopt;
 }
 
 bool hasDirectReader(const Header& header)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+class ImageFile;
+
 // Loading the extraction tool's Netpbm files: checked first (NetpbmHeader.h
 // has the rules), then read row block by row block for the raw forms the
 // tool writes, and by FreeImage's own reader for every other form.
@@ -17,9 +19,12 @@ namespace Netpbm {
 // file, fails the checks or cannot be read whole. A FIFO or a device by
 // that name is never read, so it cannot block.
 FreeImageBitmap load(const QString& path);
+// The same for a file already opened.
+FreeImageBitmap load(const ImageFile& file);
 
 // The checked header of a regular file, without reading its raster.
 std::optional<Header> inspect(const QString& path);
+std::optional<Header> inspect(const ImageFile& file);
 
 // Raw P4, P5 and P6 with a maxval of 255 are read here; the rest goes to
 // FreeImage.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 bool Paths::setCurrent(const QString& folder)
 {
@@ -44,4 +45,17 @@ QString Paths::toolPath(const QString& directory, const QString& toolName)
     const QString& fileName = toolName;
 #endif
     return QDir(directory).absoluteFilePath(fileName);
+}
+
+// A copy beside the program wins, as it always has; an installed program
+// has none beside it and takes the system's tool from PATH.
+QString Paths::findTool(const QString& directory, const QString& toolName)
+{
+    const QString beside = QStandardPaths::findExecutable(toolName, {directory});
+    if (!beside.isEmpty())
+        return beside;
+    const QString onPath = QStandardPaths::findExecutable(toolName);
+    if (!onPath.isEmpty())
+        return onPath;
+    return toolPath(directory, toolName);
 }

@@ -22,4 +22,8 @@ QString programDirectory();
 // A helper tool's path in a folder: "pdfimages" becomes ".../pdfimages" on
 // Linux and "...\pdfimages.exe" on Windows.
 QString toolPath(const QString& directory, const QString& toolName);
+// The helper tool to run: the one in the given folder when it is an
+// executable file there, else the first one on PATH. When neither exists,
+// the path in the folder, so that starting it fails with the system's reason.
+QString findTool(const QString& directory, const QString& toolName);
 } // namespace Paths

@@ -7,22 +7,33 @@ StatusBar::StatusBar(const Texts& texts, QWidget* parent)
 {
     m_message->setTextFormat(Qt::PlainText);
     addWidget(m_message, 1);
-    m_caps = addIndicator(texts.capsLock);
-    m_num = addIndicator(texts.numLock);
-    m_scroll = addIndicator(texts.scrollLock);
+    m_caps = addIndicator(texts.capsLock, QStringLiteral("capsLockPane"));
+    m_num = addIndicator(texts.numLock, QStringLiteral("numLockPane"));
+    m_scroll = addIndicator(texts.scrollLock, QStringLiteral("scrollLockPane"));
     showIdle();
 }
 
-QLabel* StatusBar::addIndicator(const QString& text)
+namespace {
+// A screen reader hears what the pane shows: its text while the key is on,
+// nothing while it is off.
+void showLockKey(QLabel* pane, bool on, const QString& text)
+{
+    const QString shown = on ? text : QString();
+    pane->setText(shown);
+    pane->setAccessibleName(shown);
+}
+} // namespace
+
+QLabel* StatusBar::addIndicator(const QString& text, const QString& name)
 {
     auto* pane = new QLabel(this);
+    pane->setObjectName(name);
     pane->setTextFormat(Qt::PlainText);
     pane->setAlignment(Qt::AlignCenter);
     pane->setFrameShape(QFrame::Panel);
     pane->setFrameShadow(QFrame::Sunken);
     // The pane keeps its width while its key is off, so the others stay put.
     pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 12);
-    pane->setAccessibleName(text);
     addPermanentWidget(pane);
     return pane;
 }
@@ -47,9 +58,9 @@ QString StatusBar::messageText() const
 
 void StatusBar::setLockKeys(const LockKeyState& state)
 {
-    m_caps->setText(state.capsLock ? m_texts.capsLock : QString());
-    m_num->setText(state.numLock ? m_texts.numLock : QString());
-    m_scroll->setText(state.scrollLock ? m_texts.scrollLock : QString());
+    showLockKey(m_caps, state.capsLock, m_texts.capsLock);
+    showLockKey(m_num, state.numLock, m_texts.numLock);
+    showLockKey(m_scroll, state.scrollLock, m_texts.scrollLock);
 }
 
 QString StatusBar::capsPaneText() const

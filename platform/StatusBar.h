@@ -7,7 +7,9 @@
 class QLabel;
 
 // A status bar with a message pane and the three lock-key panes, each of
-// which shows its text only while its key is on.
+// which shows its text only while its key is on; a pane's accessible name
+// is the text it shows. The panes are named capsLockPane, numLockPane and
+// scrollLockPane.
 class StatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -33,7 +35,7 @@ public:
     QString scrollPaneText() const;
 
 private:
-    QLabel* addIndicator(const QString& text);
+    QLabel* addIndicator(const QString& text, const QString& name);
 
     Texts m_texts;
     QLabel* m_message;

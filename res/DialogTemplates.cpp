@@ -1,5 +1,6 @@
 #include "res/DialogTemplates.h"
 
+#include "res/BuildInfo.h"
 #include "res/ResourceIds.h"
 #include "res/UiText.h"
 
@@ -41,8 +42,8 @@ const DialogTemplate& DialogTemplates::aboutBox()
         235,
         165,
         {
-            {kNoId, Kind::Icon, uitext::kIconPath, 11, 17, 20, 20},
-            {kNoId, Kind::Text, "Orvane 1.5 版", 40, 10, 119, 8},
+            {kNoId, Kind::Icon, uitext::kIconPath, 11, 17, 20, 20, "Orvane 图标"},
+            {kNoId, Kind::Text, "Orvane " ORVANE_VERSION " 版", 40, 10, 119, 8},
             {kNoId, Kind::Text, "Orvane 开发组出品，保留所有权利。", 40, 25, 166, 16},
             {ids::IDOK, Kind::DefPushButton, "确定", 178, 7, 50, 16},
             {kNoId, Kind::Text, "使用方法：", 40, 49, 174, 11},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "res/BuildInfo.h"
+
 // Texts the program shows outside its string table.
 namespace uitext {
 constexpr const char* kOpenPdfTitle = "Open";
@@ -23,16 +25,22 @@ constexpr const char* kProgressConverting = "正在转换图片……已转换 %
 constexpr const char* kProgressCancelling = "正在取消……";
 constexpr const char* kCancelButton = "取消";
 constexpr const char* kStartFailedLine = "CreateProcess failed (%d).\n";
+constexpr const char* kToolNotStarted =
+    "无法开始提取图片：找不到 pdfimages，或者无法运行它。请安装 poppler-utils 软件包。";
 constexpr const char* kMainCaption = "Pdf图片提取";
+// The language of Qt's own texts around the program's, whatever the locale.
+constexpr const char* kQtLanguage = "zh_CN";
 // The settings are kept under this organisation and the application name.
 constexpr const char* kSettingsOrganization = "应用程序向导生成的本地应用程序";
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kPreviewPagesEntry = "PreviewPages";
 constexpr const char* kRecentFileSection = "Recent File List";
 constexpr int kRecentFileCount = 4;
-constexpr const char* kVersionLine = "Orvane 1.5";
-constexpr const char* kIconPath = ":/res/orvane.ico";
-// Four square images side by side, one per toolbar button.
+constexpr const char* kVersionLine = "Orvane " ORVANE_VERSION;
+// The application icon, one drawing a size; %1 is the size in pixels.
+constexpr const char* kIconPath = ":/res/icons/orvane-%1.png";
+// Four square images side by side, one per toolbar button; the same drawn
+// again at twice the size.
 constexpr const char* kToolbarBitmap = ":/res/toolbar.bmp";
 constexpr int kToolbarImageSize = 29;
 } // namespace uitext

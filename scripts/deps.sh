@@ -9,15 +9,28 @@ orvane_build_dir=${ORVANE_BUILD_DIR:-$orvane_root/build}
 orvane_packages=(
     cmake g++ make ccache pkg-config
     qt6-base-dev libfreeimage-dev poppler-utils libbenchmark-dev
-    fonts-wqy-microhei
+    qt6-translations-l10n
+    fonts-wqy-microhei libfontconfig-dev
     libx11-dev
-    xvfb xauth x11-utils x11-apps imagemagick
+    xvfb xauth x11-utils x11-apps imagemagick xdotool
+    desktop-file-utils appstream man-db
+    dpkg-dev file lintian
 )
 
+# What scripts/sanitize.sh and scripts/fuzz.sh need on top: clang with its
+# sanitizer and libFuzzer runtimes.
+orvane_sanitizer_packages=(clang libclang-rt-14-dev libfuzzer-14-dev)
+
+# Installs whichever of the packages given (the project's own by default)
+# are missing.
 orvane_install_missing() {
+    local wanted=("$@")
+    if [ ${#wanted[@]} -eq 0 ]; then
+        wanted=("${orvane_packages[@]}")
+    fi
     local missing=()
     local pkg
-    for pkg in "${orvane_packages[@]}"; do
+    for pkg in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$pkg")
         fi

@@ -2,9 +2,11 @@
 #include "app/CMainFrame.h"
 #include "browsing/COrvaneDoc.h"
 #include "platform/ModalPrompts.h"
+#include "res/BuildInfo.h"
 #include "res/ResourceIds.h"
 #include "support/ShellFixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -27,16 +29,21 @@ void TestAbout::showsItsTexts()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("关于 Orvane"));
 
     QStringList texts;
+    QString iconName;
     bool hasIcon = false;
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (!label->pixmap().isNull())
+        if (!label->pixmap().isNull()) {
             hasIcon = true;
-        else
+            iconName = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        } else {
             texts << label->text();
+        }
     }
     QVERIFY(hasIcon);
+    // A screen reader names the icon, which has no text of its own.
+    QCOMPARE(iconName, QStringLiteral("Orvane 图标"));
     QCOMPARE(texts.size(), 5);
-    QCOMPARE(texts[0], QStringLiteral("Orvane 1.5 版"));
+    QCOMPARE(texts[0], QStringLiteral("Orvane " ORVANE_VERSION " 版"));
     QVERIFY(!texts[1].isEmpty());
     QCOMPARE(texts[2], QStringLiteral("使用方法："));
     QCOMPARE(
@@ -75,17 +82,22 @@ void TestAbout::opensAndCloses()
     auto app = ShellFixture::start();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
+    int result = -1;
     script.dialogActions.push_back([&](QDialog& dialog) {
         ownedByMainWindow = dialog.parentWidget() == frame;
+        // Keys go to the widget with the focus, the one button.
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(dialog.focusWidget(), dialog.findChild<QPushButton*>());
         if (closeWith == "确定")
             dialog.findChild<QPushButton*>()->click();
         else if (closeWith == "Enter")
-            QTest::keyClick(&dialog, Qt::Key_Return);
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
         else if (closeWith == "Esc")
-            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
         else
             dialog.close();
         closed = !dialog.isVisible();
+        result = dialog.result();
     });
     frame->document()->m_strImageFolder = "/some/folder";
     frame->document()->m_nImageIndex = 3;
@@ -97,6 +109,8 @@ void TestAbout::opensAndCloses()
 
     QCOMPARE(script.dialogsRun, 1);
     QVERIFY(closed);
+    const bool byButton = closeWith == "确定" || closeWith == "Enter";
+    QCOMPARE(result, byButton ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QVERIFY(ownedByMainWindow);
     QCOMPARE(frame->document()->m_strImageFolder, QStringLiteral("/some/folder"));
     QCOMPARE(frame->document()->m_nImageIndex, 3);

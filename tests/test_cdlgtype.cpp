@@ -16,6 +16,8 @@ private slots:
     void zeroUntilItOpens();
     void answers_data();
     void answers();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
 };
 
 namespace {
@@ -95,6 +97,64 @@ void TestCDlgtype::answers()
     dialog.DoModal();
     QVERIFY(opened);
     QCOMPARE(script.dialogsRun, 1);
+    QCOMPARE(dialog.m_nType, expected);
+}
+
+// Enter presses the push button that has the focus, and the default (OK)
+// while the focus is on anything else. Keys go where the user's would: to
+// the widget with the focus.
+void TestCDlgtype::enterPressesFocusedButton_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // pressed before Enter
+    QTest::addColumn<int>("focusedId");
+    QTest::addColumn<int>("enterKey");
+    QTest::addColumn<int>("expected");
+
+    const int ret = Qt::Key_Return;
+    const int enter = Qt::Key_Enter; // on the keypad
+    const int tab = Qt::Key_Tab;
+    const int backtab = Qt::Key_Backtab;
+    QTest::newRow("OK, as opened") << QList<int>{} << int(ids::IDOK) << ret << 1;
+    QTest::newRow("OK, keypad Enter") << QList<int>{} << int(ids::IDOK) << enter << 1;
+    QTest::newRow("Cancel") << QList<int>{tab} << int(ids::IDCANCEL) << ret << -1;
+    QTest::newRow("Cancel, keypad Enter") << QList<int>{tab} << int(ids::IDCANCEL) << enter << -1;
+    QTest::newRow("radio button") << QList<int>{tab, tab} << int(ids::IDC_RADIO_JPG) << ret << 1;
+    QTest::newRow("radio button, keypad Enter")
+        << QList<int>{tab, tab} << int(ids::IDC_RADIO_JPG) << enter << 1;
+    QTest::newRow("tiff by arrow")
+        << QList<int>{tab, tab, Qt::Key_Right} << int(ids::IDC_RADIO_TIFF) << ret << 2;
+    QTest::newRow("tiff by arrow, then back to Cancel")
+        << QList<int>{tab, tab, Qt::Key_Right, backtab} << int(ids::IDCANCEL) << ret << -1;
+    QTest::newRow("round the tab order to OK")
+        << QList<int>{tab, tab, tab} << int(ids::IDOK) << ret << 1;
+    QTest::newRow("Cancel, then back to OK")
+        << QList<int>{tab, backtab} << int(ids::IDOK) << ret << 1;
+}
+
+void TestCDlgtype::enterPressesFocusedButton()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, focusedId);
+    QFETCH(int, enterKey);
+    QFETCH(int, expected);
+
+    CDlgtype dialog;
+    ModalPrompts::Script script;
+    bool pressed = false;
+    script.dialogActions.push_back([&](QDialog& shown) {
+        QVERIFY(QTest::qWaitForWindowActive(&shown));
+        for (int key : keys) {
+            QVERIFY(shown.focusWidget());
+            QTest::keyClick(shown.focusWidget(), Qt::Key(key));
+        }
+        QCOMPARE(shown.focusWidget(), dialog.control(focusedId));
+        QTest::keyClick(shown.focusWidget(), Qt::Key(enterKey));
+        QVERIFY(!shown.isVisible());
+        pressed = true;
+    });
+
+    dialog.DoModal();
+    QVERIFY(pressed);
     QCOMPARE(dialog.m_nType, expected);
 }
 

@@ -7,6 +7,7 @@
 #include "support/ExtractionFixture.h"
 #include "support/ModalDriver.h"
 #include "support/PdfFixture.h"
+#include "support/StandInTool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -164,10 +165,10 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
     QTemporaryDir programDir;
     QTemporaryDir dir;
     QVERIFY(programDir.isValid() && dir.isValid());
-    QVERIFY(ExtractionFixture::writeStandInTool(programDir.path(),
-                                                "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
-                                                "exec sleep 60\n",
-                                                true));
+    QVERIFY(fixtures::writeStandInTool(programDir.path(),
+                                       "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
+                                       "exec sleep 60\n",
+                                       true));
     const QString pdfPath = dir.filePath("long run.pdf");
     QVERIFY(m_fixture.pdf().writeTo(pdfPath));
     const QString folder = dir.filePath("chosen folder");

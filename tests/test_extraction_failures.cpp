@@ -2,6 +2,8 @@
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
+#include "support/ScopedSearchPath.h"
+#include "support/StandInTool.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -92,23 +94,33 @@ void TestExtractionFailures::cancelledPromptEndsQuietly()
 
 void TestExtractionFailures::toolThatCannotStart_data()
 {
-    QTest::addColumn<bool>("present");
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("onPath");
     QTest::addColumn<std::string>("line");
-    QTest::newRow("missing") << false << std::string("CreateProcess failed (2).\n");
+    QTest::newRow("missing") << false << false << std::string("CreateProcess failed (2).\n");
 #ifndef Q_OS_WIN
-    QTest::newRow("not executable") << true << std::string("CreateProcess failed (13).\n");
+    // A file that cannot run is no tool on PATH; beside the program it is
+    // still the one started.
+    QTest::newRow("not executable on PATH")
+        << false << true << std::string("CreateProcess failed (2).\n");
+    QTest::newRow("not executable") << true << true << std::string("CreateProcess failed (13).\n");
 #endif
 }
 
 void TestExtractionFailures::toolThatCannotStart()
 {
-    QFETCH(bool, present);
+    QFETCH(bool, beside);
+    QFETCH(bool, onPath);
     QFETCH(std::string, line);
 
     QTemporaryDir programDir;
-    QVERIFY(programDir.isValid());
-    if (present)
-        QVERIFY(ExtractionFixture::writeStandInTool(programDir.path(), "exit 0\n", false));
+    QTemporaryDir pathDir;
+    QVERIFY(programDir.isValid() && pathDir.isValid());
+    if (beside)
+        QVERIFY(fixtures::writeStandInTool(programDir.path(), "exit 0\n", false));
+    if (onPath)
+        QVERIFY(fixtures::writeStandInTool(pathDir.path(), "exit 0\n", false));
+    ScopedSearchPath path({pathDir.path()});
     ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();
@@ -117,7 +129,12 @@ void TestExtractionFailures::toolThatCannotStart()
     QVERIFY(!run.run());
     QCOMPARE(run.script().dialogsRun, 1);
     QCOMPARE(run.output(), line);
-    QVERIFY(run.script().messages.isEmpty());
+    const QList<ModalPrompts::ShownMessage>& messages = run.script().messages;
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, QString::fromUtf8("无法开始提取图片：找不到 pdfimages，"
+                                                 "或者无法运行它。请安装 poppler-utils 软件包。"));
+    QCOMPARE(messages[0].caption, ExtractionFixture::kCaption);
+    QCOMPARE(messages[0].icon, ModalPrompts::Icon::Warning);
     verifyUntouched(run);
 }
 
@@ -193,7 +210,7 @@ void TestExtractionFailures::toolFailureIsReported()
     QVERIFY(programDir.isValid());
     QString toolDirectory = ExtractionFixture::toolDirectory();
     if (!script.isEmpty()) {
-        QVERIFY(ExtractionFixture::writeStandInTool(programDir.path(), script, true));
+        QVERIFY(fixtures::writeStandInTool(programDir.path(), script, true));
         toolDirectory = programDir.path();
     }
     ExtractionRun run(&m_owner, toolDirectory);

@@ -6,6 +6,7 @@
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
 #include "support/ImageFixtures.h"
+#include "support/StandInTool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,8 +60,7 @@ QString toolRunning(int written)
 // A stand-in tool in a folder of its own.
 bool writeStandIn(const QTemporaryDir& programDir, const QByteArray& body)
 {
-    return programDir.isValid() &&
-           ExtractionFixture::writeStandInTool(programDir.path(), body, true);
+    return programDir.isValid() && fixtures::writeStandInTool(programDir.path(), body, true);
 }
 } // namespace
 

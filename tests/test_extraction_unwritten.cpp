@@ -3,6 +3,7 @@
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
 #include "support/ImageFixtures.h"
+#include "support/StandInTool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,7 +65,7 @@ void TestExtractionUnwritten::earlierFilesAreNotThisRunsFailures()
 
     QTemporaryDir programDir;
     QVERIFY(programDir.isValid());
-    QVERIFY(ExtractionFixture::writeStandInTool(programDir.path(), script, true));
+    QVERIFY(fixtures::writeStandInTool(programDir.path(), script, true));
     ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     const QString earlierPath = QDir(run.folder()).filePath("pdf-001.ppm");
@@ -94,12 +95,11 @@ void TestExtractionUnwritten::realToolInReadOnlyFolder()
         const QString tool =
             QFileInfo(QDir(ExtractionFixture::toolDirectory()).filePath("pdfimages"))
                 .canonicalFilePath();
-        QVERIFY(ExtractionFixture::writeStandInTool(
-            programDir.path(),
-            "exec '" + QFile::encodeName(setpriv) +
-                "' --reuid=65534 --regid=65534 --clear-groups '" + QFile::encodeName(tool) +
-                "' \"$@\"\n",
-            true));
+        QVERIFY(fixtures::writeStandInTool(programDir.path(),
+                                           "exec '" + QFile::encodeName(setpriv) +
+                                               "' --reuid=65534 --regid=65534 --clear-groups '" +
+                                               QFile::encodeName(tool) + "' \"$@\"\n",
+                                           true));
         run.command().setToolDirectory(programDir.path());
         QVERIFY(QFile::setPermissions(run.path(), QFile::permissions(run.path()) |
                                                       QFile::ReadOther | QFile::ExeOther));

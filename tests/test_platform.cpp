@@ -1,9 +1,16 @@
 #include "platform/ChildProcess.h"
 #include "platform/DialogBuilder.h"
+#include "platform/DisplayImage.h"
 #include "platform/FileFinder.h"
+#include "platform/FreeImageBitmap.h"
+#include "platform/Paths.h"
+#include "support/ImageFixtures.h"
+#include "support/ScopedSearchPath.h"
+#include "support/StandInTool.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +26,10 @@ private slots:
     void dialogUnitsConvertLikeWindows();
     void childKeepsBeginningOfStandardError_data();
     void childKeepsBeginningOfStandardError();
+    void floatSamplesDraw_data();
+    void floatSamplesDraw();
+    void toolLookup_data();
+    void toolLookup();
 };
 
 void TestPlatform::wildcardMatches_data()
@@ -133,6 +144,106 @@ void TestPlatform::childKeepsBeginningOfStandardError()
     QCOMPARE(child.outcome().kind, ChildProcess::Outcome::Exited);
     QCOMPARE(child.outcome().exitCode, exitCode);
     QCOMPARE(child.standardError(), kept);
+}
+
+// The view decodes no float maps, but DisplayImage draws any bitmap that
+// FreeImage makes.
+void TestPlatform::floatSamplesDraw_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QList<QRgb>>("pixels"); // top-left, top-right, bottom-left, bottom-right
+
+    const QRgb black = qRgb(0, 0, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    QTest::newRow("float grey") << fixtures::pfm("Pf", 1, {0.0f, 0.5f, 1.0f, 2.5f})
+                                << QList<QRgb>{black, qRgb(128, 128, 128), white, white};
+    QTest::newRow("float colour") << fixtures::pfm("PF", 3,
+                                                   {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+                                                    1.0f, -1.0f, 0.5f, 9.0f})
+                                  << QList<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                                                 qRgb(0, 128, 255)};
+}
+
+void TestPlatform::floatSamplesDraw()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QList<QRgb>, pixels);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.pfm"));
+    QVERIFY(fixtures::writeFile(path, data));
+    const DisplayImage image = DisplayImage::fromBitmap(FreeImageBitmap::load(FIF_PFM, path));
+    QCOMPARE(image.size(), QSize(2, 2));
+    QImage drawn(2, 2, QImage::Format_RGB32);
+    drawn.fill(Qt::magenta);
+    QPainter painter(&drawn);
+    image.draw(painter);
+    painter.end();
+    QCOMPARE(drawn.pixel(0, 0), pixels[0]);
+    QCOMPARE(drawn.pixel(1, 0), pixels[1]);
+    QCOMPARE(drawn.pixel(0, 1), pixels[2]);
+    QCOMPARE(drawn.pixel(1, 1), pixels[3]);
+}
+
+namespace {
+// What a folder of the tool lookup holds under the name pdfimages.
+enum class Held
+{
+    Nothing,
+    Tool,
+    NotExecutable,
+    Folder
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Held)
+
+void TestPlatform::toolLookup_data()
+{
+    QTest::addColumn<Held>("beside");
+    QTest::addColumn<Held>("firstOnPath");
+    QTest::addColumn<Held>("secondOnPath");
+    QTest::addColumn<QString>("found"); // "beside", "first" or "second" folder
+    QTest::newRow("beside only") << Held::Tool << Held::Nothing << Held::Nothing << "beside";
+    QTest::newRow("beside wins over PATH") << Held::Tool << Held::Tool << Held::Tool << "beside";
+    QTest::newRow("PATH when none beside") << Held::Nothing << Held::Tool << Held::Tool << "first";
+    QTest::newRow("later PATH entry") << Held::Nothing << Held::Nothing << Held::Tool << "second";
+    QTest::newRow("not executable beside, PATH has it")
+        << Held::NotExecutable << Held::Nothing << Held::Tool << "second";
+    QTest::newRow("folders named pdfimages are no tools")
+        << Held::Folder << Held::Folder << Held::Tool << "second";
+    QTest::newRow("not executable on PATH")
+        << Held::Nothing << Held::NotExecutable << Held::Tool << "second";
+    // Nowhere: the path beside the program, so that its start fails with
+    // "no such file" or, for a file that cannot run, "permission denied".
+    QTest::newRow("nowhere") << Held::Nothing << Held::Nothing << Held::Nothing << "beside";
+    QTest::newRow("not executable beside, nowhere else")
+        << Held::NotExecutable << Held::NotExecutable << Held::Folder << "beside";
+}
+
+void TestPlatform::toolLookup()
+{
+    QFETCH(Held, beside);
+    QFETCH(Held, firstOnPath);
+    QFETCH(Held, secondOnPath);
+    QFETCH(QString, found);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QHash<QString, Held> held{
+        {"beside", beside}, {"first", firstOnPath}, {"second", secondOnPath}};
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const QString folder = root.filePath(it.key());
+        QVERIFY(QDir().mkpath(folder));
+        if (it.value() == Held::Tool || it.value() == Held::NotExecutable)
+            QVERIFY(fixtures::writeStandInTool(folder, "exit 0\n", it.value() == Held::Tool));
+        if (it.value() == Held::Folder)
+            QVERIFY(QDir(folder).mkdir("pdfimages"));
+    }
+    ScopedSearchPath path({root.filePath("first"), root.filePath("second")});
+
+    QCOMPARE(Paths::findTool(root.filePath("beside"), "pdfimages"),
+             QDir(root.filePath(found)).filePath("pdfimages"));
 }
 
 QTEST_MAIN(TestPlatform)

@@ -4,12 +4,15 @@
 #include "support/ShellFixture.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
 // The toolbar and the status bar: buttons, icons and the pane texts.
+Q_DECLARE_METATYPE(LockKeyState)
+
 class TestShellBars : public QObject
 {
     Q_OBJECT
@@ -19,6 +22,7 @@ private slots:
     void statusPaneFollowsToolbarButtons_data();
     void statusPaneFollowsToolbarButtons();
     void statusPaneFollowsMenuItems();
+    void lockKeyPanesShowOnlyWhileOn_data();
     void lockKeyPanesShowOnlyWhileOn();
     void toolbarButtonsAndIcon();
 
@@ -93,22 +97,57 @@ void TestShellBars::statusPaneFollowsMenuItems()
     QCOMPARE(bar->messageText(), QStringLiteral("就绪"));
 }
 
+void TestShellBars::lockKeyPanesShowOnlyWhileOn_data()
+{
+    QTest::addColumn<LockKeyState>("before");
+    QTest::addColumn<LockKeyState>("after");
+    QTest::newRow("Caps and Scroll on, then only Num")
+        << LockKeyState{true, false, true} << LockKeyState{false, true, false};
+    QTest::newRow("all on, then all off")
+        << LockKeyState{true, true, true} << LockKeyState{false, false, false};
+    QTest::newRow("all off, then Caps on")
+        << LockKeyState{false, false, false} << LockKeyState{true, false, false};
+}
+
+// What the panes show and what a screen reader hears of them, before and
+// after a lock key changes.
 void TestShellBars::lockKeyPanesShowOnlyWhileOn()
 {
+    QFETCH(LockKeyState, before);
+    QFETCH(LockKeyState, after);
     auto app = ShellFixture::start();
     QVERIFY(app);
     StatusBar* bar = app->mainFrame()->messageBar();
-    LockKeyState state;
-    state.capsLock = true;
-    state.scrollLock = true;
-    bar->setLockKeys(state);
-    QCOMPARE(bar->capsPaneText(), QStringLiteral("CAP"));
-    QCOMPARE(bar->numPaneText(), QString());
-    QCOMPARE(bar->scrollPaneText(), QStringLiteral("SCRL"));
-    bar->setLockKeys(LockKeyState{false, true, false});
-    QCOMPARE(bar->capsPaneText(), QString());
-    QCOMPARE(bar->numPaneText(), QStringLiteral("NUM"));
-    QCOMPARE(bar->scrollPaneText(), QString());
+    struct Pane
+    {
+        const char* objectName;
+        const char* text;
+        bool LockKeyState::*on;
+    };
+    const Pane panes[] = {
+        {"capsLockPane", "CAP", &LockKeyState::capsLock},
+        {"numLockPane", "NUM", &LockKeyState::numLock},
+        {"scrollLockPane", "SCRL", &LockKeyState::scrollLock},
+    };
+    const auto check = [&](const LockKeyState& state) {
+        for (const Pane& pane : panes) {
+            auto* label = bar->findChild<QLabel*>(QString::fromLatin1(pane.objectName));
+            QVERIFY(label);
+            const QString expected = state.*pane.on ? QString::fromLatin1(pane.text) : QString();
+            QCOMPARE(label->text(), expected);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+            QVERIFY(accessible);
+            QCOMPARE(accessible->text(QAccessible::Name), expected);
+        }
+        QCOMPARE(bar->capsPaneText(), state.capsLock ? QStringLiteral("CAP") : QString());
+        QCOMPARE(bar->numPaneText(), state.numLock ? QStringLiteral("NUM") : QString());
+        QCOMPARE(bar->scrollPaneText(), state.scrollLock ? QStringLiteral("SCRL") : QString());
+    };
+
+    bar->setLockKeys(before);
+    check(before);
+    bar->setLockKeys(after);
+    check(after);
 }
 
 void TestShellBars::toolbarButtonsAndIcon()

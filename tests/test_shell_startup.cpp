@@ -2,6 +2,7 @@
 #include "browsing/COrvaneView.h"
 #include "platform/ModalPrompts.h"
 #include "platform/RecentFileList.h"
+#include "res/BuildInfo.h"
 #include "support/ImageFixtures.h"
 #include "support/ShellFixture.h"
 
@@ -59,7 +60,7 @@ void TestShellStartup::commandLine()
     QCOMPARE(int(command.kind), kind);
     QCOMPARE(command.fileName, fileName);
     if (command.kind == ShellCommand::Kind::Version)
-        QCOMPARE(command.text, QStringLiteral("Orvane 1.5\n"));
+        QCOMPARE(command.text, QStringLiteral("Orvane " ORVANE_VERSION "\n"));
     if (command.kind == ShellCommand::Kind::Help)
         QVERIFY(command.text.contains("--version"));
 }

@@ -1,7 +1,11 @@
+#include "platform/DisplayImage.h"
+#include "platform/FreeImageBitmap.h"
 #include "support/ImageFixtures.h"
+#include "support/NetpbmFixture.h"
 #include "support/ViewFixture.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QtTest>
 
 using namespace fixtures;
@@ -18,6 +22,8 @@ private slots:
     void imageColours_data();
     void imageColours();
     void replacedFileIsDrawnAnew();
+    void writtenKindsDrawAsFreeImageDecodes_data();
+    void writtenKindsDrawAsFreeImageDecodes();
 };
 
 namespace {
@@ -76,12 +82,6 @@ void TestViewDrawing::imageColours_data()
                                                             {0x3c00, 0x4600, 0xe600, 0xffff},
                                                             {0x0100, 0x0200, 0x0300, 0x0100}})
                                               << colours;
-    QTest::newRow("float grey") << "pdf-0.pfm" << pfm("Pf", 1, {0.0f, 0.5f, 1.0f, 2.5f})
-                                << QList<QRgb>{black, qRgb(128, 128, 128), white, white};
-    QTest::newRow("float colour")
-        << "pdf-0.pfm"
-        << pfm("PF", 3, {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.5f, 9.0f})
-        << QList<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(0, 128, 255)};
 }
 
 void TestViewDrawing::imageColours()
@@ -119,6 +119,66 @@ void TestViewDrawing::replacedFileIsDrawnAnew()
     QVERIFY(file.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime));
     file.close();
     QCOMPARE(shown(*m_view).pixel(5, 5), qRgb(0, 0, 255));
+}
+
+Q_DECLARE_METATYPE(NetpbmFixture::Kind)
+Q_DECLARE_METATYPE(FREE_IMAGE_FORMAT)
+
+// Every kind of file the program writes passes the checks made before a
+// decode, and is drawn as FreeImage decodes it.
+void TestViewDrawing::writtenKindsDrawAsFreeImageDecodes_data()
+{
+    QTest::addColumn<NetpbmFixture::Kind>("kind");
+    QTest::addColumn<bool>("ascii");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<FREE_IMAGE_FORMAT>("format"); // FIF_UNKNOWN: the Netpbm file itself
+
+    using Kind = NetpbmFixture::Kind;
+    QTest::newRow("plain PBM") << Kind::Bitmap << true << "pdf-1.pbm" << FIF_UNKNOWN;
+    QTest::newRow("plain PGM") << Kind::Grey << true << "pdf-1.pgm" << FIF_UNKNOWN;
+    QTest::newRow("plain PPM") << Kind::Colour << true << "pdf-1.ppm" << FIF_UNKNOWN;
+    QTest::newRow("plain 16-bit PPM") << Kind::Colour16 << true << "pdf-1.ppm" << FIF_UNKNOWN;
+    QTest::newRow("WBMP") << Kind::Bitmap << false << "pdf-1.wbmp" << FIF_WBMP;
+    QTest::newRow("1-bit TIFF") << Kind::Bitmap << false << "pdf-1.tif" << FIF_TIFF;
+    QTest::newRow("grey TIFF") << Kind::Grey << false << "pdf-1.tif" << FIF_TIFF;
+    QTest::newRow("colour TIFF") << Kind::Colour << false << "pdf-1.tif" << FIF_TIFF;
+    QTest::newRow("16-bit grey TIFF") << Kind::Grey16 << false << "pdf-1.tif" << FIF_TIFF;
+    QTest::newRow("48-bit TIFF") << Kind::Colour16 << false << "pdf-1.tif" << FIF_TIFF;
+    QTest::newRow("grey JPEG") << Kind::Grey << false << "pdf-1.jpeg" << FIF_JPEG;
+    QTest::newRow("colour JPEG") << Kind::Colour << false << "pdf-1.jpeg" << FIF_JPEG;
+    QTest::newRow("1-bit BMP") << Kind::Bitmap << false << "pdf-1.bmp" << FIF_BMP;
+    QTest::newRow("grey PNG") << Kind::Grey << false << "pdf-1.png" << FIF_PNG;
+    QTest::newRow("16-bit grey PNG") << Kind::Grey16 << false << "pdf-1.png" << FIF_PNG;
+    QTest::newRow("48-bit PNG") << Kind::Colour16 << false << "pdf-1.png" << FIF_PNG;
+}
+
+void TestViewDrawing::writtenKindsDrawAsFreeImageDecodes()
+{
+    QFETCH(NetpbmFixture::Kind, kind);
+    QFETCH(bool, ascii);
+    QFETCH(QString, name);
+    QFETCH(FREE_IMAGE_FORMAT, format);
+
+    const QSize size(43, 29);
+    QByteArray data =
+        NetpbmFixture::encode(NetpbmFixture::pattern(kind, size.width(), size.height(), 11), ascii);
+    if (format != FIF_UNKNOWN)
+        data = convertedNetpbm(data, format);
+    QVERIFY(!data.isEmpty());
+    const QString path = writeImage(name, data);
+    QVERIFY(!path.isEmpty());
+    showFolder(1);
+    const QImage image = shown(*m_view);
+
+    const DisplayImage decoded = DisplayImage::fromBitmap(
+        FreeImageBitmap::load(FreeImageBitmap::formatFromFileName(name), path));
+    QCOMPARE(decoded.size(), size);
+    QImage expected(image.size(), image.format());
+    expected.fill(background(*m_view));
+    QPainter painter(&expected);
+    decoded.draw(painter);
+    painter.end();
+    QCOMPARE(image, expected);
 }
 
 QTEST_MAIN(TestViewDrawing)

@@ -6,6 +6,7 @@
 #include "support/PdfFixture.h"
 #include "support/ViewFixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -33,6 +34,7 @@ private slots:
     void entriesThatDrawNothingStillCount_data();
     void entriesThatDrawNothingStillCount();
     void previousStopsAtFirstImage();
+    void accessibleNameIsTheShownFile();
 };
 
 void TestViewNavigation::walkOverListing_data()
@@ -199,6 +201,49 @@ void TestViewNavigation::previousStopsAtFirstImage()
     m_view->OnPrevImage();
     QCOMPARE(m_document->m_nImageIndex, 1);
     QCOMPARE(shown(*m_view).pixel(0, 0), qRgb(0, 0, 255));
+}
+
+namespace {
+QString accessibleName(QWidget* widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+} // namespace
+
+// A screen reader hears the name of the file shown, and nothing while
+// nothing is shown.
+void TestViewNavigation::accessibleNameIsTheShownFile()
+{
+    QVERIFY(!writeImage("pdf-1.ppm", solidPpm({8, 8}, qRgb(255, 0, 0))).isEmpty());
+    QVERIFY(!writeImage("pdf-2.ppm", solidPpm({8, 8}, qRgb(0, 255, 0))).isEmpty());
+    QVERIFY(!writeImage("pdf-3.xyz", solidPpm({8, 8}, qRgb(0, 0, 255))).isEmpty());
+    QVERIFY(!writeImage("pdf-4.ppm", solidPpm({8, 8}, qRgb(0, 0, 255))).isEmpty());
+    COrvaneView* view = m_view.get();
+    const auto afterDraw = [&] {
+        shown(*m_view);
+        return accessibleName(view);
+    };
+
+    QCOMPARE(afterDraw(), QString()); // a new document shows nothing
+    showFolder(1);
+    QCOMPARE(afterDraw(), QStringLiteral("pdf-1.ppm"));
+    m_view->OnNextImage();
+    QCOMPARE(afterDraw(), QStringLiteral("pdf-2.ppm"));
+    m_view->OnNextImage(); // a name the image library does not know
+    QCOMPARE(afterDraw(), QString());
+    m_view->OnNextImage();
+    QCOMPARE(afterDraw(), QStringLiteral("pdf-4.ppm"));
+    m_view->OnNextImage(); // past the end: the last entry again
+    QCOMPARE(afterDraw(), QStringLiteral("pdf-4.ppm"));
+    m_view->OnPrevImage();
+    m_view->OnPrevImage();
+    QCOMPARE(afterDraw(), QStringLiteral("pdf-2.ppm"));
+    m_document->OnNewDocument();
+    m_view->OnInitialUpdate();
+    QCOMPARE(afterDraw(), QString());
+    showFolder(1);
+    QVERIFY(QDir(m_folder->path()).removeRecursively()); // the folder is gone
+    QCOMPARE(afterDraw(), QString());
 }
 
 QTEST_MAIN(TestViewNavigation)

@@ -40,6 +40,10 @@ private slots:
     void scrollBarsFollowImage();
     void narrowImageAfterScrolledWideOne();
     void wheelDoesNotScroll();
+    void keysScrollWhileBarsShow_data();
+    void keysScrollWhileBarsShow();
+    void keysDoNothingWithoutBars_data();
+    void keysDoNothingWithoutBars();
     void newDocumentResetsIndexAndScroll();
     void scrolledImageRowByRow_data();
     void scrolledImageRowByRow();
@@ -163,8 +167,9 @@ void TestViewScrolling::wheelDoesNotScroll()
             QApplication::sendEvent(target, &wheel);
         }
     }
+    // Page Down belongs to the main window (the next image): the view
+    // itself does not page.
     QTest::keyClick(m_view->viewport(), Qt::Key_PageDown);
-    QTest::keyClick(m_view->viewport(), Qt::Key_Right);
     QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(10, 10));
     QCOMPARE(shown(*m_view).pixel(0, 0), pattern(10, 10));
 
@@ -175,6 +180,120 @@ void TestViewScrolling::wheelDoesNotScroll()
                        std::min(10 + vertical->pageStep(), vertical->maximum()));
     QCOMPARE(QPoint(horizontal->value(), vertical->value()), moved);
     QCOMPARE(shown(*m_view).pixel(0, 0), pattern(moved.x(), moved.y()));
+}
+
+namespace {
+// Gives the view the keyboard as the user's Tab or click would; the keys
+// then go to the widget with the focus.
+bool focusView(COrvaneView& view)
+{
+    view.activateWindow();
+    if (!QTest::qWaitForWindowActive(&view))
+        return false;
+    view.setFocus(Qt::TabFocusReason);
+    return QApplication::focusWidget() == &view;
+}
+
+void pressKeys(const QList<int>& keys, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+}
+} // namespace
+
+// From the position (10, 10) of a 400 x 300 image, in line steps (a tenth
+// of the client area) or to the ends.
+void TestViewScrolling::keysScrollWhileBarsShow_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QPoint>("lines"); // line steps from (10, 10)
+    QTest::addColumn<QString>("end");  // "", "start" or "end" for Home / End
+    const int none = Qt::NoModifier;
+    QTest::newRow("Right") << QList<int>{Qt::Key_Right} << none << QPoint(1, 0) << "";
+    QTest::newRow("Right twice") << QList<int>{Qt::Key_Right, Qt::Key_Right} << none << QPoint(2, 0)
+                                 << "";
+    QTest::newRow("Down") << QList<int>{Qt::Key_Down} << none << QPoint(0, 1) << "";
+    QTest::newRow("Down, Right") << QList<int>{Qt::Key_Down, Qt::Key_Right} << none << QPoint(1, 1)
+                                 << "";
+    QTest::newRow("keypad Down") << QList<int>{Qt::Key_Down} << int(Qt::KeypadModifier)
+                                 << QPoint(0, 1) << "";
+    // A line is more than 10 pixels, so these stop at the origin.
+    QTest::newRow("Left") << QList<int>{Qt::Key_Left} << none << QPoint(-1, 0) << "";
+    QTest::newRow("Up") << QList<int>{Qt::Key_Up} << none << QPoint(0, -1) << "";
+    QTest::newRow("End") << QList<int>{Qt::Key_End} << none << QPoint() << "end";
+    QTest::newRow("End, Home") << QList<int>{Qt::Key_End, Qt::Key_Home} << none << QPoint()
+                               << "start";
+    QTest::newRow("End, Right") << QList<int>{Qt::Key_End, Qt::Key_Right} << none << QPoint()
+                                << "end";
+    // Keys with Ctrl, Shift or Alt are not the view's.
+    QTest::newRow("Ctrl+Right") << QList<int>{Qt::Key_Right} << int(Qt::ControlModifier) << QPoint()
+                                << "";
+    QTest::newRow("Shift+End") << QList<int>{Qt::Key_End} << int(Qt::ShiftModifier) << QPoint()
+                               << "";
+}
+
+void TestViewScrolling::keysScrollWhileBarsShow()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, modifiers);
+    QFETCH(QPoint, lines);
+    QFETCH(QString, end);
+
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, pattern)).isEmpty());
+    showFolder(1);
+    shown(*m_view);
+    QScrollBar* horizontal = m_view->horizontalScrollBar();
+    QScrollBar* vertical = m_view->verticalScrollBar();
+    QVERIFY(horizontal->isVisible() && vertical->isVisible());
+    horizontal->setValue(10);
+    vertical->setValue(10);
+    QVERIFY(focusView(*m_view));
+
+    pressKeys(keys, Qt::KeyboardModifiers(modifiers));
+
+    // The bars' line step is the scroll model's, a tenth of the client area.
+    const QSize line = m_view->scrollModel().lineSize();
+    QCOMPARE(QSize(horizontal->singleStep(), vertical->singleStep()), line);
+    QVERIFY(line.width() > 10 && line.height() > 10);
+    const QPoint maximum(horizontal->maximum(), vertical->maximum());
+    QPoint expected;
+    if (end == "start")
+        expected = QPoint(0, 0);
+    else if (end == "end")
+        expected = maximum;
+    else
+        expected = QPoint(std::clamp(10 + lines.x() * line.width(), 0, maximum.x()),
+                          std::clamp(10 + lines.y() * line.height(), 0, maximum.y()));
+    QCOMPARE(QPoint(horizontal->value(), vertical->value()), expected);
+    QCOMPARE(m_view->scrollModel().position(), expected);
+    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(expected.x(), expected.y()));
+}
+
+void TestViewScrolling::keysDoNothingWithoutBars_data()
+{
+    QTest::addColumn<int>("key");
+    for (const int key :
+         {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End})
+        QTest::addRow("%s", qPrintable(QKeySequence(key).toString())) << key;
+}
+
+// A narrow image after start-up: the bars hide, and no key scrolls.
+void TestViewScrolling::keysDoNothingWithoutBars()
+{
+    QFETCH(int, key);
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({60, 40}, pattern)).isEmpty());
+    showFolder(1);
+    shown(*m_view);
+    QVERIFY(!m_view->horizontalScrollBar()->isVisible());
+    QVERIFY(focusView(*m_view));
+    const ScrollModel before = m_view->scrollModel();
+
+    pressKeys({key, key});
+
+    QVERIFY(m_view->scrollModel() == before);
+    QCOMPARE(m_view->scrollModel().position(), QPoint(0, 0));
+    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(0, 0));
 }
 
 void TestViewScrolling::newDocumentResetsIndexAndScroll()

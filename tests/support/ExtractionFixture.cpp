@@ -55,20 +55,6 @@ bool ExtractionFixture::toolIsBesideTest()
     return QFileInfo(QDir(toolDirectory()).filePath("pdfimages")).isExecutable();
 }
 
-bool ExtractionFixture::writeStandInTool(const QString& folder, const QByteArray& body,
-                                         bool executable)
-{
-    QFile tool(QDir(folder).filePath("pdfimages"));
-    if (!tool.open(QIODevice::WriteOnly))
-        return false;
-    tool.write("#!/bin/sh\n" + body);
-    tool.close();
-    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
-    if (executable)
-        permissions |= QFile::ExeOwner;
-    return tool.setPermissions(permissions);
-}
-
 QImage ExtractionFixture::picture(int width, int height, int seed)
 {
     QImage image(width, height, QImage::Format_RGB32);

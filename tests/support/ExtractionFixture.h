@@ -37,8 +37,6 @@ public:
 
     static QString toolDirectory();
     static bool toolIsBesideTest();
-    // Writes a shell script named pdfimages into the folder.
-    static bool writeStandInTool(const QString& folder, const QByteArray& body, bool executable);
 
     static QImage picture(int width, int height, int seed);
     // Picks the type's radio button and clicks OK.

@@ -72,6 +72,18 @@ QByteArray savedWithFreeImage(FIBITMAP* dib, FREE_IMAGE_FORMAT format)
 
 } // namespace
 
+QByteArray convertedNetpbm(const QByteArray& netpbm, FREE_IMAGE_FORMAT format)
+{
+    QByteArray source = netpbm;
+    FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(source.data()),
+                                            static_cast<DWORD>(source.size()));
+    FIBITMAP* dib = FreeImage_LoadFromMemory(FIF_PPM, memory, 0);
+    FreeImage_CloseMemory(memory);
+    if (!dib)
+        return {};
+    return savedWithFreeImage(dib, format);
+}
+
 // FreeImage keeps its rows bottom-up.
 QByteArray paletteBmp(unsigned bpp, const QList<QRgb>& palette, const QList<int>& indices)
 {

@@ -19,6 +19,8 @@ QByteArray ppm(QSize size, const std::function<QRgb(int, int)>& colour);
 // A raw bitmap ("P4"); a set pixel is black.
 QByteArray pbm(QSize size, const std::function<bool(int, int)>& black);
 QByteArray solidPpm(QSize size, QRgb colour);
+// A Netpbm file saved again by FreeImage in another format.
+QByteArray convertedNetpbm(const QByteArray& netpbm, FREE_IMAGE_FORMAT format);
 bool writeFile(const QString& path, const QByteArray& data);
 // The file's bytes, or "<unreadable>" when it cannot be read.
 QByteArray readFile(const QString& path);

@@ -67,7 +67,9 @@ bool ShellFixture::activate(CMainFrame* frame)
 
 void ShellFixture::press(CMainFrame* frame, const QKeySequence& keys)
 {
-    QTest::keySequence(frame, keys);
+    // To the widget with the focus, as the window system sends them.
+    QWidget* target = frame->focusWidget() ? frame->focusWidget() : frame;
+    QTest::keySequence(target, keys);
 }
 
 QAction* ShellFixture::menuAction(CMainFrame* frame, int id)

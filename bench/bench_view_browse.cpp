@@ -1,0 +1,239 @@
+// What a step to the next image costs once the view has decoded it in the
+// background, against one decode of the same 6000 x 4000 file measured in
+// the same run, for PNG, JPEG and the tool's own PPM; and how much memory
+// browsing takes at its peak, counted in decoded images.
+//
+//   bench_view_browse
+//
+// The memory is measured in a child process of its own (the program runs
+// itself with --memory FOLDER EXTENSION), so that writing the pictures does
+// not count.
+
+#include "browsing/COrvaneDoc.h"
+#include "browsing/COrvaneView.h"
+#include "platform/DisplayImage.h"
+#include "platform/FreeImageBitmap.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr qint64 kDecodedBytes = qint64(kWidth) * kHeight * 3;
+constexpr int kEntries = 8;
+constexpr int kDecodeRuns = 3;
+const QSize kViewSize(800, 600);
+const char* const kExtensions[] = {"png", "jpeg", "ppm"};
+
+QString entryName(int i, const QString& extension)
+{
+    return QStringLiteral("pdf-%1.").arg(i, 3, 10, QLatin1Char('0')) + extension;
+}
+
+// One real picture; the other entries are hard links to it, each a path
+// of its own that the view decodes anew.
+bool writeFolder(const QString& folder, const QString& extension)
+{
+    FreeImageBitmap bitmap(FreeImage_Allocate(kWidth, kHeight, 24));
+    if (!bitmap)
+        return false;
+    for (int y = 0; y < kHeight; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap.get(), unsigned(y));
+        for (int x = 0; x < kWidth; ++x) {
+            row[x * 3] = BYTE(x);
+            row[x * 3 + 1] = BYTE(y);
+            row[x * 3 + 2] = BYTE((x ^ y) + (x * y) % 7);
+        }
+    }
+    const QString first = QDir(folder).filePath(entryName(0, extension));
+    if (!bitmap.saveReplacing(FreeImageBitmap::formatFromFileName(first), first))
+        return false;
+    for (int i = 1; i < kEntries; ++i) {
+        std::error_code error;
+        std::filesystem::create_hard_link(
+            QFile::encodeName(first).toStdString(),
+            QFile::encodeName(QDir(folder).filePath(entryName(i, extension))).toStdString(), error);
+        if (error)
+            return false;
+    }
+    return true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct Browser
+{
+    COrvaneDoc document;
+    std::unique_ptr<COrvaneView> view;
+    PaintCounter counter;
+
+    Browser(const QString& folder, int index)
+    {
+        document.m_strImageFolder = folder;
+        document.m_nImageIndex = index;
+        view = std::make_unique<COrvaneView>(&document);
+        view->resize(kViewSize);
+        view->show();
+        view->viewport()->installEventFilter(&counter);
+        view->OnInitialUpdate();
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::processEvents();
+    }
+
+    // The time of one Next and the repaint it asks for, in seconds, or -1
+    // when no repaint came.
+    double timedNext()
+    {
+        const int before = counter.paints;
+        QElapsedTimer timer;
+        timer.start();
+        view->OnNextImage();
+        QCoreApplication::processEvents();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        return counter.paints > before ? seconds : -1;
+    }
+};
+
+double decodeSeconds(const QString& folder, const QString& extension)
+{
+    const QString path = QDir(folder).filePath(entryName(0, extension));
+    const FREE_IMAGE_FORMAT format = FreeImageBitmap::formatFromFileName(path);
+    std::vector<double> runs;
+    for (int i = 0; i < kDecodeRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const FreeImageBitmap bitmap = FreeImageBitmap::load(format, path);
+        runs.push_back(timer.nsecsElapsed() / 1e9);
+        if (!bitmap)
+            return -1;
+    }
+    return median(runs);
+}
+
+qint64 statusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Child: browses the whole folder forward and back, letting the
+// background decodes finish at every step, and prints the peak memory
+// above what it held before the first image, in decoded images.
+int measureMemory(const QString& folder)
+{
+    // Index 0 shows nothing, so nothing is decoded yet.
+    Browser browser(folder, 0);
+    {
+        // Resets the peak to what is held now.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            return 1;
+    }
+    const qint64 baseKb = statusKb("VmRSS:");
+    int mostHeld = 0;
+    for (int step = 0; step < 2 * kEntries; ++step) {
+        if (step < kEntries)
+            browser.view->OnNextImage();
+        else
+            browser.view->OnPrevImage();
+        QCoreApplication::processEvents();
+        browser.view->waitForNeighbours();
+        mostHeld = std::max(mostHeld, browser.view->heldImages());
+    }
+    const qint64 peakKb = statusKb("VmHWM:");
+    if (baseKb < 0 || peakKb < 0)
+        return 1;
+    std::printf("%.2f %d\n", double(peakKb - baseKb) * 1024 / double(kDecodedBytes), mostHeld);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--memory"))
+        return measureMemory(arguments[2]);
+
+    int status = 0;
+    for (const char* ext : kExtensions) {
+        const QString extension = QString::fromLatin1(ext);
+        QTemporaryDir folder;
+        if (!folder.isValid() || !writeFolder(folder.path(), extension)) {
+            std::fprintf(stderr, "%s: could not write the pictures\n", ext);
+            return 1;
+        }
+        const double decode = decodeSeconds(folder.path(), extension);
+
+        std::vector<double> steps;
+        {
+            Browser browser(folder.path(), 1);
+            for (int i = 1; i < kEntries; ++i) {
+                browser.view->waitForNeighbours();
+                const double step = browser.timedNext();
+                if (step < 0) {
+                    std::fprintf(stderr, "%s: a step did not repaint\n", ext);
+                    return 1;
+                }
+                steps.push_back(step);
+            }
+        }
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--memory"), folder.path()});
+        child.waitForFinished(-1);
+        const QList<QByteArray> memory = child.readAllStandardOutput().trimmed().split(' ');
+        if (decode <= 0 || child.exitCode() != 0 || memory.size() != 2) {
+            std::fprintf(stderr, "%s: a measurement failed\n", ext);
+            status = 1;
+            continue;
+        }
+        const double nextStep = median(steps);
+        std::printf("%s, %d x %d: one decode %.1f ms, a step to the decoded next image %.2f ms\n",
+                    ext, kWidth, kHeight, decode * 1000, nextStep * 1000);
+        std::printf("  next image, neighbour decoded ahead: %.3f x one decode (target at most "
+                    "0.1 x)\n",
+                    nextStep / decode);
+        std::printf("  peak memory while browsing: %s decoded images, at most %s held (target at "
+                    "most 3)\n",
+                    memory[0].constData(), memory[1].constData());
+    }
+    return status;
+}

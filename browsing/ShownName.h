@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+// Names a view after the file a draw shows, however the draw ends: the
+// name set last, or no name when none was set. The name changes (and a
+// screen reader hears of it) only when it differs.
+class ShownName
+{
+public:
+    explicit ShownName(QWidget& view) : m_view(view) {}
+    ~ShownName()
+    {
+        // Like the rest of the draw, this may not throw out of the paint.
+        try {
+            if (m_view.accessibleName() != m_name)
+                m_view.setAccessibleName(m_name);
+        } catch (...) {
+        }
+    }
+    ShownName(const ShownName&) = delete;
+    ShownName& operator=(const ShownName&) = delete;
+
+    void set(const QString& name) { m_name = name; }
+
+private:
+    QWidget& m_view;
+    QString m_name;
+};

@@ -1,0 +1,174 @@
+#include "support/HostileFiles.h"
+#include "support/ImageFixtures.h"
+#include "support/ViewFixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace fixtures;
+
+namespace {
+// Ends the whole test program when the view has not come back in time:
+// a view that hangs would otherwise hold the test run until its timeout.
+class Watchdog
+{
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : m_thread([this, limit] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
+                  std::fprintf(stderr, "the view did not come back within %lld s\n",
+                               static_cast<long long>(limit.count()));
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+enum class Plant
+{
+    Bytes,
+    Fifo,
+    Folder,
+    DeviceLink,
+};
+
+// A draw of a small legitimate image takes milliseconds; a hostile file
+// must cost no more than that, with room for a loaded machine.
+constexpr qint64 kPromptMs = 1500;
+const QRgb kGood = qRgb(30, 200, 90);
+} // namespace
+
+Q_DECLARE_METATYPE(Plant)
+
+// Files of images' names that are not what they claim: the view draws
+// nothing for them, comes back at once and stays responsive.
+class TestViewHostileFiles : public QObject, public ViewFixture
+{
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(setUp()); }
+    void cleanup() { tearDown(); }
+
+    void plantedFileDrawsNothing_data();
+    void plantedFileDrawsNothing();
+};
+
+void TestViewHostileFiles::plantedFileDrawsNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Plant>("plant");
+    QTest::addColumn<QByteArray>("data");
+
+    // Formats the program never writes: their readers are never run.
+    QTest::newRow("empty PICT") << "pdf-000.pic" << Plant::Bytes << QByteArray();
+    QTest::newRow("7-byte PICT") << "pdf-000.pct" << Plant::Bytes << QByteArray("PICT123");
+    QTest::newRow("XBM claiming 20000 x 20000")
+        << "pdf-000.xbm" << Plant::Bytes
+        << QByteArray("#define a_width 20000\n#define a_height 20000\nstatic char a_bits[] = {\n");
+    QTest::newRow("IFF cut short")
+        << "pdf-000.iff" << Plant::Bytes << QByteArray("FORM\0\0\0\x10ILBMBMHD", 16);
+    QTest::newRow("TGA claiming 65535 x 65535")
+        << "pdf-000.tga" << Plant::Bytes
+        << QByteArray("\0\0\x0a\0\0\0\0\0\0\0\0\0\xff\xff\xff\xff\x18\0\xff", 19);
+    QTest::newRow("CUT cut short")
+        << "pdf-000.cut" << Plant::Bytes << QByteArray("\xff\x7f\xff\x7f\0\0\x05", 7);
+    QTest::newRow("float map") << "pdf-000.pfm" << Plant::Bytes
+                               << pfm("Pf", 1, {0.5f, 0.5f, 0.5f, 0.5f});
+    // The program's own formats, with headers that lie.
+    QTest::newRow("BMP header claiming 20000 x 20000")
+        << "pdf-000.bmp" << Plant::Bytes << hostile::bmpHeaderOnly(20000, 20000);
+    QTest::newRow("PPM header claiming 30000 x 30000")
+        << "pdf-000.ppm" << Plant::Bytes << hostile::ppmHeaderOnly(30000, 30000);
+    QTest::newRow("PNG header claiming 20000 x 20000")
+        << "pdf-000.png" << Plant::Bytes << hostile::pngHeaderOnly(20000, 20000);
+    QTest::newRow("TIFF of separated planes")
+        << "pdf-000.tif" << Plant::Bytes << hostile::tiffSeparatedCmykTwoSamples();
+    QTest::newRow("LZW TIFF claiming 40000 x 40000")
+        << "pdf-000.tif" << Plant::Bytes << hostile::tiffClaiming(40000, 40000);
+    QTest::newRow("empty PNG") << "pdf-000.png" << Plant::Bytes << QByteArray();
+    QTest::newRow("empty JPEG") << "pdf-000.jpg" << Plant::Bytes << QByteArray();
+    // Not regular files.
+    QTest::newRow("pipe named as PPM") << "pdf-000.ppm" << Plant::Fifo << QByteArray();
+    QTest::newRow("pipe named as PNG") << "pdf-000.png" << Plant::Fifo << QByteArray();
+    QTest::newRow("folder named as PNG") << "pdf-000.png" << Plant::Folder << QByteArray();
+    QTest::newRow("link to a device") << "pdf-000.pgm" << Plant::DeviceLink << QByteArray();
+}
+
+void TestViewHostileFiles::plantedFileDrawsNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(Plant, plant);
+    QFETCH(QByteArray, data);
+
+    const QString path = m_folder->filePath(name);
+    switch (plant) {
+    case Plant::Bytes:
+        if (!name.endsWith(QLatin1String(".pic")) && !name.endsWith(QLatin1String(".jpg")) &&
+            !name.endsWith(QLatin1String(".png")))
+            QVERIFY(!data.isEmpty());
+        QVERIFY(writeFile(path, data));
+        break;
+    case Plant::Fifo:
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    case Plant::Folder:
+        QVERIFY(QDir(m_folder->path()).mkdir(name));
+        break;
+    case Plant::DeviceLink:
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        break;
+    }
+    QVERIFY(!writeImage("pdf-001.ppm", solidPpm({12, 12}, kGood)).isEmpty());
+    showFolder(1);
+
+    Watchdog watchdog(std::chrono::seconds(30));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(isBlank(shown(*m_view), background(*m_view)));
+    QVERIFY2(timer.elapsed() < kPromptMs, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(m_document->m_nImageIndex, 1);
+
+    // The window answers: a queued call runs straight away.
+    bool answered = false;
+    QTimer::singleShot(0, m_view.get(), [&answered] { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, int(kPromptMs));
+
+    // The image after it is shown, with the planted file now the
+    // neighbour decoded in the background.
+    timer.restart();
+    m_view->OnNextImage();
+    QCOMPARE(shown(*m_view).pixel(3, 3), kGood);
+    m_view->waitForNeighbours();
+    m_view->OnPrevImage();
+    QVERIFY(isBlank(shown(*m_view), background(*m_view)));
+    QVERIFY2(timer.elapsed() < 2 * kPromptMs, qPrintable(QString::number(timer.elapsed())));
+}
+
+QTEST_MAIN(TestViewHostileFiles)
+#include "test_view_hostile_files.moc"
