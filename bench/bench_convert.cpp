@@ -1,8 +1,8 @@
-// Times the conversion pass against a bare FreeImage load-and-save loop over
-// the same intermediates, and measures each one's peak memory. Every mode
-// runs in a child process of its own, so that its peak resident size is its
-// own; modes alternate (pass, bare, bare, pass, ...) so that drift on a
-// shared machine falls on both alike.
+// Times the conversion pass, on one worker, against a bare FreeImage
+// load-and-save loop over the same intermediates, and measures each one's
+// peak memory. Every mode runs in a child process of its own, so that its
+// peak resident size is its own; modes alternate (pass, bare, bare, pass,
+// ...) so that drift on a shared machine falls on both alike.
 //
 //   bench_convert [--images N] [--rounds R] [--size WxH] [--types png,jpg]
 
@@ -102,8 +102,10 @@ int runChild(const QString& mode, const QString& typeName, const QString& source
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = cpuSeconds();
+    // On one worker, as the bare loop runs: what the pass adds to the loads
+    // and saves themselves. bench_extraction measures it on all workers.
     if (mode == "pass")
-        ConvertIntermediates(type.type, work);
+        ConvertIntermediates(type.type, work, 1);
     else
         bareLoop(type);
     Measurement m;

@@ -8,4 +8,9 @@
 // is already the current directory, to the chosen type beside themselves,
 // and deletes each one once its converted file has been written. A file
 // that cannot be converted stays as the tool wrote it; nothing is reported.
+// The files are converted on as many workers as the machine has cores, and
+// the folder ends up as if they had been converted one after another.
 void ConvertIntermediates(OutputType outputType, const QString& outputFolder);
+// The same on at most `workers` workers; 1 converts one file after another
+// in list order.
+void ConvertIntermediates(OutputType outputType, const QString& outputFolder, int workers);

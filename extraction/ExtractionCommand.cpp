@@ -1,7 +1,7 @@
 #include "extraction/ExtractionCommand.h"
 
 #include "extraction/CDlgtype.h"
-#include "extraction/ConvertIntermediates.h"
+#include "extraction/ExtractionProgressDialog.h"
 #include "platform/Paths.h"
 #include "platform/WaitCursor.h"
 #include "res/UiText.h"
@@ -33,10 +33,14 @@ QStringList ExtractionCommand::toolArguments(const QString& pdfPath, const QStri
             imageRoot(QFileInfo(outputFolder).absoluteFilePath())};
 }
 
-ExtractionCommand::Notice ExtractionCommand::completionNotice(const ChildProcess::Outcome& outcome)
+ExtractionCommand::Notice ExtractionCommand::completionNotice(const ChildProcess::Outcome& outcome,
+                                                              int notWritten)
 {
     switch (outcome.kind) {
     case ChildProcess::Outcome::Exited:
+        if (outcome.exitCode == 0 && notWritten > 0)
+            return {QString::fromUtf8(uitext::kToolFilesNotWritten).arg(notWritten),
+                    ModalPrompts::Icon::Warning};
         if (outcome.exitCode == 0)
             return {QString::fromUtf8(uitext::kExtractionDone), ModalPrompts::Icon::None};
         return {QString::fromUtf8(uitext::kToolExitedWithCode).arg(outcome.exitCode),
@@ -71,6 +75,8 @@ std::optional<QString> ExtractionCommand::run()
     if (!type)
         return std::nullopt;
 
+    // What the folder held before, to tell the files this run's tool writes.
+    const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(*outputFolder);
     ChildProcess tool;
     if (!tool.start(toolPath, toolArguments(*pdfPath, *outputFolder))) {
         char line[64];
@@ -83,15 +89,45 @@ std::optional<QString> ExtractionCommand::run()
         return std::nullopt;
     }
 
-    WaitCursor waitCursor;
-    const ChildProcess::Outcome outcome = tool.waitForEnd();
-    if (!Paths::setCurrent(*outputFolder))
+    const std::optional<Notice> notice = runBehindProgress(tool, *type, *outputFolder, before);
+    if (!notice)
         return std::nullopt;
-    ConvertIntermediates(*type, *outputFolder);
-    waitCursor.end();
-
-    const Notice notice = completionNotice(outcome);
-    ModalPrompts::message(m_owner, notice.text, QString::fromUtf8(uitext::kInfoCaption),
-                          notice.icon);
+    ModalPrompts::message(m_owner, notice->text, QString::fromUtf8(uitext::kInfoCaption),
+                          notice->icon);
     return outputFolder;
+}
+
+std::optional<ExtractionCommand::Notice>
+ExtractionCommand::runBehindProgress(ChildProcess& tool, OutputType type,
+                                     const QString& outputFolder,
+                                     const ExtractionJob::FolderState& before)
+{
+    // Until the last save, over the owner's window only: the progress
+    // dialog's Cancel button keeps the usual cursor.
+    WaitCursor waitCursor(m_owner);
+    ExtractionJob job(tool, type, outputFolder, before);
+    ExtractionProgressDialog progress(m_owner);
+    QObject::connect(&job, &ExtractionJob::progressed, &progress, [&job, &progress] {
+        if (job.isConverting())
+            progress.showConversionProgress(job.converted(), job.toConvert());
+        else
+            progress.showToolProgress(job.filesWritten());
+    });
+    QObject::connect(&job, &ExtractionJob::finished, &progress, &ExtractionProgressDialog::finish);
+    QObject::connect(&progress, &ExtractionProgressDialog::cancelling, &job,
+                     &ExtractionJob::cancel);
+    job.start();
+    if (!job.isFinished())
+        ModalPrompts::execProgress(progress);
+
+    const ExtractionJob::Result& result = job.result();
+    if (!result.folderEntered)
+        return std::nullopt;
+    // Repaints of the view during the run set the current directory to the
+    // folder it shows; a run leaves the output folder current.
+    Paths::setCurrent(outputFolder);
+    waitCursor.end();
+    if (result.cancelled)
+        return Notice{QString::fromUtf8(uitext::kExtractionCancelled), ModalPrompts::Icon::None};
+    return completionNotice(result.toolOutcome, int(result.notWritten.size()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "extraction/ExtractionJob.h"
+#include "extraction/OutputType.h"
 #include "platform/ChildProcess.h"
 #include "platform/ModalPrompts.h"
 
@@ -12,7 +14,9 @@ class QWidget;
 
 // One run of "extract images": asks for a PDF, a folder and a type, runs
 // pdfimages on pages 1 to 3, converts what it wrote and tells the user; the
-// caller then points the browsing state at the folder.
+// caller then points the browsing state at the folder. While the tool and
+// the conversion run, a modal progress dialog shows what is done and
+// offers Cancel; the owner's window takes no input but repaints.
 class ExtractionCommand
 {
 public:
@@ -37,9 +41,17 @@ public:
 
     static QString imageRoot(const QString& outputFolder);
     static QStringList toolArguments(const QString& pdfPath, const QString& outputFolder);
-    static Notice completionNotice(const ChildProcess::Outcome& outcome);
+    // `notWritten`: how many of its files the tool could not write whole.
+    static Notice completionNotice(const ChildProcess::Outcome& outcome, int notWritten = 0);
 
 private:
+    // Runs the started tool and the conversion with the user-interface
+    // thread free, behind a modal progress dialog, and gives the notice
+    // for the end; nothing when the folder could not be entered.
+    std::optional<Notice> runBehindProgress(ChildProcess& tool, OutputType type,
+                                            const QString& outputFolder,
+                                            const ExtractionJob::FolderState& before);
+
     QWidget* m_owner;
     QString m_toolDirectory;
     std::ostream* m_out;

@@ -22,19 +22,25 @@ int startErrorFor(const QString& program)
 }
 } // namespace
 
+ChildProcess::ChildProcess(QObject* parent) : QObject(parent)
+{
+    connect(&m_process, &QProcess::readyReadStandardError, this, &ChildProcess::readStandardError);
+    connect(&m_process, &QProcess::finished, this, &ChildProcess::finish);
+}
+
 bool ChildProcess::start(const QString& program, const QStringList& arguments)
 {
     m_process.setProgram(program);
     m_process.setArguments(arguments);
     m_process.setStandardInputFile(QProcess::nullDevice());
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
 #ifdef _WIN32
     m_process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
         args->flags |= 0x08000000; // CREATE_NO_WINDOW
     });
 #endif
-    m_process.start(QIODevice::NotOpen);
+    m_process.start(QIODevice::ReadOnly);
     if (m_process.waitForStarted(-1))
         return true;
     m_startError = startErrorFor(program);
@@ -43,13 +49,52 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments)
 
 ChildProcess::Outcome ChildProcess::waitForEnd()
 {
-    Outcome outcome;
-    m_process.waitForFinished(-1);
-    if (m_process.exitStatus() == QProcess::CrashExit) {
-        outcome.kind = Outcome::Crashed;
-    } else {
-        outcome.kind = Outcome::Exited;
-        outcome.exitCode = m_process.exitCode();
+    if (!m_ended)
+        m_process.waitForFinished(-1);
+    return m_outcome;
+}
+
+void ChildProcess::kill()
+{
+    if (!m_ended && m_process.state() != QProcess::NotRunning)
+        m_process.kill();
+}
+
+void ChildProcess::readStandardError()
+{
+    const QByteArray read = m_process.readAllStandardError();
+    const qsizetype room = kErrorCapture - m_standardError.size();
+    if (room > 0)
+        m_standardError.append(read.left(room));
+    takeLines(read);
+}
+
+void ChildProcess::takeLines(const QByteArray& read)
+{
+    qsizetype start = 0;
+    for (qsizetype end = read.indexOf('\n'); end >= 0; end = read.indexOf('\n', start)) {
+        m_partialLine.append(
+            read.mid(start, end - start).left(kErrorCapture - m_partialLine.size()));
+        emit errorLine(m_partialLine);
+        m_partialLine.clear();
+        start = end + 1;
     }
-    return outcome;
+    m_partialLine.append(read.mid(start).left(kErrorCapture - m_partialLine.size()));
+}
+
+void ChildProcess::finish()
+{
+    readStandardError();
+    if (!m_partialLine.isEmpty()) {
+        emit errorLine(m_partialLine);
+        m_partialLine.clear();
+    }
+    if (m_process.exitStatus() == QProcess::CrashExit) {
+        m_outcome.kind = Outcome::Crashed;
+    } else {
+        m_outcome.kind = Outcome::Exited;
+        m_outcome.exitCode = m_process.exitCode();
+    }
+    m_ended = true;
+    emit ended();
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QByteArray>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
-// Runs a program with an argument list (no shell in between), with no window
-// and with standard input, output and error on the null device.
-class ChildProcess
+// Runs a program with an argument list (no shell in between), with no
+// window, standard input and output on the null device, and the beginning
+// of its standard error kept for the caller. It runs on while the event
+// loop does; ended() tells when it is over.
+class ChildProcess : public QObject
 {
+    Q_OBJECT
 public:
     struct Outcome
     {
@@ -22,13 +27,40 @@ public:
         int startError = 0; // FailedToStart: the system's error number
     };
 
+    // How much of the program's standard error is kept; the rest is read
+    // and dropped, so that the program never waits on a full pipe.
+    static constexpr qsizetype kErrorCapture = 64 * 1024;
+
+    explicit ChildProcess(QObject* parent = nullptr);
+
     // False when the program could not be started; startError() says why.
     bool start(const QString& program, const QStringList& arguments);
     int startError() const { return m_startError; }
     // Waits for the started program to end, without a time limit.
     Outcome waitForEnd();
+    // Ends the program at once; ended() follows.
+    void kill();
+
+    bool hasEnded() const { return m_ended; }
+    Outcome outcome() const { return m_outcome; }
+    // The first kErrorCapture bytes the program wrote to its standard error.
+    QByteArray standardError() const { return m_standardError; }
+
+signals:
+    // Each line of the program's standard error, however much it writes,
+    // without its end of line; a line is cut at kErrorCapture bytes.
+    void errorLine(const QByteArray& line);
+    void ended();
 
 private:
+    void readStandardError();
+    void takeLines(const QByteArray& read);
+    void finish();
+
     QProcess m_process;
     int m_startError = 0;
+    bool m_ended = false;
+    Outcome m_outcome;
+    QByteArray m_standardError;
+    QByteArray m_partialLine;
 };

@@ -55,6 +55,8 @@ FREE_IMAGE_FORMAT FreeImageBitmap::formatFromFileName(const QString& name)
 }
 
 namespace {
+constexpr unsigned kWbmpMaxSide = 65535;
+
 bool isNetpbm(FREE_IMAGE_FORMAT format)
 {
     return format == FIF_PBM || format == FIF_PBMRAW || format == FIF_PGM || format == FIF_PGMRAW ||
@@ -80,6 +82,10 @@ bool FreeImageBitmap::canSave(FREE_IMAGE_FORMAT format) const
     // multiple of 8.
     if (bpp == 1 && isNetpbm(format))
         return false;
+    // FreeImage's WBMP writer keeps only the low 16 bits of the width and
+    // the height, and still reports success.
+    if (format == FIF_WBMP && (width() > kWbmpMaxSide || height() > kWbmpMaxSide))
+        return false;
     return FreeImage_FIFSupportsExportBPP(format, int(bpp));
 }
 
@@ -99,11 +105,30 @@ void giveNewFileMode(const QString& path)
 
 // FreeImage_Save ignores what the C library reports about the writes (a
 // full disk, a file size limit) and can return TRUE for a cut-off file, so
-// saves go through these and keep their own account of failed writes.
+// saves go through these and keep their own account of failed writes. The
+// file is buffered, since some writers put out a byte or a number at a
+// time; a write the buffer takes fails later, in a flush, so the buffer is
+// flushed, and checked, before every seek and size query, and once anything
+// has failed nothing more is written: a later seek would clear the file's
+// error and let the rest of the picture land over what went before.
 struct WriteTarget
 {
     QFile* file;
+    const std::atomic<bool>* abandon;
     bool failed = false;
+
+    bool usable()
+    {
+        if (!failed && abandon && abandon->load(std::memory_order_relaxed))
+            failed = true;
+        return !failed;
+    }
+    bool flushed()
+    {
+        if (usable() && !file->flush())
+            failed = true;
+        return !failed;
+    }
 };
 
 WriteTarget& targetOf(fi_handle handle)
@@ -114,30 +139,40 @@ WriteTarget& targetOf(fi_handle handle)
 unsigned DLL_CALLCONV writeTo(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
     WriteTarget& target = targetOf(handle);
+    if (!target.usable() || size == 0)
+        return 0;
     const qint64 bytes = qint64(size) * qint64(count);
     const qint64 written = target.file->write(static_cast<const char*>(buffer), bytes);
     if (written == bytes)
         return count;
     target.failed = true;
-    return (written > 0 && size > 0) ? unsigned(written / size) : 0;
+    return written > 0 ? unsigned(written / size) : 0;
 }
 
 unsigned DLL_CALLCONV readFrom(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
-    const qint64 read =
-        targetOf(handle).file->read(static_cast<char*>(buffer), qint64(size) * qint64(count));
-    return (read > 0 && size > 0) ? unsigned(read / size) : 0;
+    WriteTarget& target = targetOf(handle);
+    if (!target.flushed() || size == 0)
+        return 0;
+    const qint64 read = target.file->read(static_cast<char*>(buffer), qint64(size) * qint64(count));
+    return read > 0 ? unsigned(read / size) : 0;
 }
 
 int DLL_CALLCONV seekIn(fi_handle handle, long offset, int origin)
 {
-    QFile& file = *targetOf(handle).file;
+    WriteTarget& target = targetOf(handle);
+    if (!target.flushed())
+        return -1;
+    QFile& file = *target.file;
     qint64 position = offset;
     if (origin == SEEK_CUR)
         position += file.pos();
     else if (origin == SEEK_END)
         position += file.size();
-    return (position >= 0 && file.seek(position)) ? 0 : -1;
+    if (position >= 0 && file.error() == QFileDevice::NoError && file.seek(position))
+        return 0;
+    target.failed = true;
+    return -1;
 }
 
 long DLL_CALLCONV tellIn(fi_handle handle)
@@ -146,7 +181,8 @@ long DLL_CALLCONV tellIn(fi_handle handle)
 }
 } // namespace
 
-bool FreeImageBitmap::saveReplacing(FREE_IMAGE_FORMAT format, const QString& path, int flags) const
+bool FreeImageBitmap::saveReplacing(FREE_IMAGE_FORMAT format, const QString& path, int flags,
+                                    const std::atomic<bool>* abandon) const
 {
     if (!canSave(format))
         return false;
@@ -155,10 +191,10 @@ bool FreeImageBitmap::saveReplacing(FREE_IMAGE_FORMAT format, const QString& pat
     QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".orvane-save-XXXXXX")));
     if (!temporary.open())
         return false;
-    WriteTarget writeTarget{&temporary};
+    WriteTarget writeTarget{&temporary, abandon};
     FreeImageIO io{readFrom, writeTo, seekIn, tellIn};
     const bool saved = FreeImage_SaveToHandle(format, m_bitmap, &io, &writeTarget, flags) != FALSE;
-    if (!saved || writeTarget.failed || !temporary.flush())
+    if (!saved || !writeTarget.flushed())
         return false; // QTemporaryFile removes the file
     temporary.close();
     if (temporary.error() != QFileDevice::NoError)

@@ -1,12 +1,16 @@
 #include "platform/ModalPrompts.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
 // The Script that answers the prompts, while a test has one.
 ModalPrompts::Script* s_script = nullptr;
+// Whether the Script's progress action is running: what it makes the dialog
+// show is recorded, but not acted on again from inside it.
+bool s_inProgressAction = false;
 } // namespace
 
 ModalPrompts::Script::Script()
@@ -132,4 +136,31 @@ int ModalPrompts::exec(QDialog& dialog)
         return dialog.result();
     }
     return dialog.exec();
+}
+
+int ModalPrompts::execProgress(QDialog& dialog)
+{
+    if (s_script) {
+        ++s_script->progressDialogsRun;
+        QEventLoop loop;
+        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        dialog.setResult(QDialog::Rejected);
+        dialog.show();
+        if (dialog.isVisible())
+            loop.exec();
+        return dialog.result();
+    }
+    return dialog.exec();
+}
+
+void ModalPrompts::progressShown(QDialog& dialog, const QString& text)
+{
+    if (!s_script)
+        return;
+    s_script->progressTexts.append(text);
+    if (!s_script->progressAction || s_inProgressAction)
+        return;
+    s_inProgressAction = true;
+    s_script->progressAction(dialog);
+    s_inProgressAction = false;
 }

@@ -46,6 +46,11 @@ std::optional<QString> folder(const QString& title);
 void message(QWidget* owner, const QString& text, const QString& caption, Icon icon);
 // Runs a dialog modally and gives QDialog::Accepted or QDialog::Rejected.
 int exec(QDialog& dialog);
+// Runs modally a dialog that shows the progress of work going on meanwhile
+// and closes itself when the work has ended; gives its result.
+int execProgress(QDialog& dialog);
+// Such a dialog calls this each time it shows something new.
+void progressShown(QDialog& dialog, const QString& text);
 
 // Test-only. While a Script lives, prompts take their answers from its
 // queues instead of showing; an empty queue answers as Cancel would.
@@ -63,6 +68,10 @@ public:
     // Each action gets the dialog, already shown, and drives it as a user
     // would (for instance by clicking its buttons); an empty queue rejects.
     std::deque<std::function<void(QDialog&)>> dialogActions;
+    // Progress dialogs are shown without modality and run until their work
+    // ends. This gets the dialog each time it shows something new, and may
+    // act on it as a user would (click its Cancel button) at that moment.
+    std::function<void(QDialog&)> progressAction;
 
     // What the program asked, in order.
     QList<FileRequest> openFileRequests;
@@ -70,5 +79,7 @@ public:
     QStringList folderTitles;
     QList<ShownMessage> messages;
     int dialogsRun = 0;
+    int progressDialogsRun = 0;
+    QStringList progressTexts;
 };
 } // namespace ModalPrompts

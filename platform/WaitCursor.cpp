@@ -1,13 +1,19 @@
 #include "platform/WaitCursor.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 
-WaitCursor::WaitCursor()
+WaitCursor::WaitCursor(QWidget* window)
+    : m_window(window ? window->window() : nullptr), m_overWindow(window != nullptr)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // The caller blocks the event loop next, which is where the window
-    // system would otherwise get the new cursor.
+    if (m_overWindow) {
+        m_hadCursor = m_window->testAttribute(Qt::WA_SetCursor);
+        m_previous = m_window->cursor();
+        m_window->setCursor(Qt::WaitCursor);
+    } else {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    // The window system gets the new cursor from the event loop, which may
+    // not run again before the first long step.
     QGuiApplication::sync();
 }
 
@@ -21,5 +27,12 @@ void WaitCursor::end()
     if (!m_on)
         return;
     m_on = false;
-    QGuiApplication::restoreOverrideCursor();
+    if (!m_overWindow) {
+        QGuiApplication::restoreOverrideCursor();
+    } else if (m_window) {
+        if (m_hadCursor)
+            m_window->setCursor(m_previous);
+        else
+            m_window->unsetCursor();
+    }
 }

@@ -13,6 +13,17 @@ constexpr const char* kInfoCaption = "信息";
 constexpr const char* kExtractionDone = "图片提取完成。";
 constexpr const char* kToolExitedWithCode = "图片提取失败：pdfimages 退出码 %1。";
 constexpr const char* kToolCrashed = "图片提取失败：pdfimages 异常终止。";
+// The tool could not write some of its files (a folder it may not write
+// to, a full disk), though it ended normally.
+constexpr const char* kToolFilesNotWritten =
+    "图片提取失败：pdfimages 有 %1 个图片文件没能完整写出。";
+constexpr const char* kExtractionCancelled = "图片提取已取消。";
+// The progress dialog of a run.
+constexpr const char* kProgressCaption = "提取图片";
+constexpr const char* kProgressToolRunning = "正在从 PDF 文件提取图片……已写出 %1 个文件。";
+constexpr const char* kProgressConverting = "正在转换图片……已转换 %1 / %2 个文件。";
+constexpr const char* kProgressCancelling = "正在取消……";
+constexpr const char* kCancelButton = "取消";
 constexpr const char* kStartFailedLine = "CreateProcess failed (%d).\n";
 constexpr const char* kToolNotStarted =
     "无法开始提取图片：找不到 pdfimages，或者无法运行它。请安装 poppler-utils 软件包。";

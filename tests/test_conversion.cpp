@@ -25,6 +25,8 @@ private slots:
     void upperCaseNames();
     void folderOutsideAscii_data();
     void folderOutsideAscii();
+    void wbmpSideLimit_data();
+    void wbmpSideLimit();
 };
 
 void TestConversion::outputTypeTable()
@@ -214,6 +216,43 @@ void TestConversion::folderOutsideAscii()
     convertIn(folder, info.type);
 
     verifyResults(folder, expected, info.type);
+}
+
+void TestConversion::wbmpSideLimit_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("converted");
+    // WBMP stores any size, but FreeImage's writer keeps 16 bits of each.
+    QTest::newRow("65535 wide") << 65535 << 2 << true;
+    QTest::newRow("65536 wide") << 65536 << 2 << false;
+    QTest::newRow("65535 high") << 2 << 65535 << true;
+    QTest::newRow("65537 high") << 2 << 65537 << false;
+}
+
+void TestConversion::wbmpSideLimit()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, converted);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const NetpbmFixture::Image image =
+        NetpbmFixture::pattern(Kind::Bitmap, width, height, uint32_t(width + height));
+    QVERIFY(NetpbmFixture::write(dir.filePath("pdf-000.pbm"), image, false));
+    const Snapshot before = snapshot(dir.path());
+
+    convertIn(dir.path(), OutputType::Wbmp);
+
+    if (!converted) {
+        QCOMPARE(snapshot(dir.path()), before);
+        return;
+    }
+    QCOMPARE(namesIn(dir.path()), QStringList{"pdf-000.wbmp"});
+    QCOMPARE(NetpbmFixture::maxDifference(decode(dir.filePath("pdf-000.wbmp"), FIF_WBMP),
+                                          NetpbmFixture::toRgb16(image)),
+             0);
 }
 
 QTEST_MAIN(TestConversion)

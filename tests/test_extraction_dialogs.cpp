@@ -1,22 +1,23 @@
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
 #include "extraction/CDlgtype.h"
+#include "extraction/ExtractionCommand.h"
+#include "extraction/ExtractionProgressDialog.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
+#include "support/ModalDriver.h"
 #include "support/PdfFixture.h"
+#include "support/StandInTool.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
-#include <functional>
 
 // The command from the view's handler with no Script: the real file
 // dialogs, the real type dialog and the real message box come up modally
@@ -32,84 +33,25 @@ private slots:
     void cleanup() { m_fixture.restoreDirectory(); }
     void answersEveryRealPrompt_data();
     void answersEveryRealPrompt();
+    void cancelInRealProgressDialog();
 
 private:
     ExtractionFixture m_fixture;
 };
 
 namespace {
-// Answers the modal widgets that come up, one step each, in order. A step
-// gets the widget and returns false when it is not the one it expects.
-class ModalDriver : public QObject
+// A main window's stand-in that counts its repaints and the clicks it gets.
+class EventCounter : public QWidget
 {
 public:
-    using Step = std::function<bool(QWidget*)>;
+    int paints = 0;
+    int presses = 0;
 
-    explicit ModalDriver(QList<Step> steps) : m_steps(std::move(steps))
-    {
-        connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
-        m_timer.start(20);
-    }
-
-    int answered() const { return m_answered; }
-    QStringList problems() const { return m_problems; }
-
-private:
-    void poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        if (modal == m_lastAnswered) {
-            // An answered prompt that stays open did not take its answer.
-            if (m_sinceAnswer.hasExpired(5000))
-                giveUp(modal, "stayed open after its answer:");
-            return;
-        }
-        if (m_failed || m_answered >= m_steps.size() || !m_steps[m_answered](modal)) {
-            giveUp(modal, "unexpected");
-            return;
-        }
-        m_lastAnswered = modal;
-        ++m_answered;
-        m_sinceAnswer.start();
-    }
-
-    // Closing the prompt lets the command go on, so the test ends and fails
-    // instead of hanging.
-    void giveUp(QWidget* modal, const char* why)
-    {
-        m_failed = true;
-        m_problems << QStringLiteral("step %1: %2 %3 \"%4\"")
-                          .arg(m_answered)
-                          .arg(QString::fromLatin1(why),
-                               QString::fromLatin1(modal->metaObject()->className()),
-                               modal->windowTitle());
-        modal->close();
-    }
-
-    QList<Step> m_steps;
-    QTimer m_timer;
-    QElapsedTimer m_sinceAnswer;
-    QPointer<QWidget> m_lastAnswered;
-    int m_answered = 0;
-    bool m_failed = false;
-    QStringList m_problems;
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-bool typeIntoFileDialog(QWidget* modal, QFileDialog::FileMode mode, const QString& title,
-                        const QString& path)
-{
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    if (!dialog || dialog->fileMode() != mode || dialog->windowTitle() != title)
-        return false;
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!name)
-        return false;
-    name->setText(path);
-    QTest::keyClick(name, Qt::Key_Return);
-    return true;
-}
 } // namespace
 
 void TestExtractionDialogs::answersEveryRealPrompt_data()
@@ -167,11 +109,12 @@ void TestExtractionDialogs::answersEveryRealPrompt()
     bool messageSeenBeforeStateChanged = false;
     QList<ModalDriver::Step> steps{
         [&](QWidget* modal) {
-            return typeIntoFileDialog(modal, QFileDialog::ExistingFile, "Open", pdfPath);
+            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::ExistingFile, "Open",
+                                                   pdfPath);
         },
         [&](QWidget* modal) {
-            return typeIntoFileDialog(modal, QFileDialog::Directory,
-                                      QString::fromUtf8("选择图片保存目录："), folder);
+            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::Directory,
+                                                   QString::fromUtf8("选择图片保存目录："), folder);
         },
         [&](QWidget* modal) {
             auto* type = qobject_cast<CDlgtype*>(modal);
@@ -190,9 +133,9 @@ void TestExtractionDialogs::answersEveryRealPrompt()
             if (!box || box->text() != message || box->windowTitle() != QString::fromUtf8("信息") ||
                 box->icon() != icon)
                 return false;
-            messageSeenBeforeStateChanged = document.m_nImageIndex == 3 &&
-                                            QGuiApplication::overrideCursor() == nullptr &&
-                                            box->parentWidget() == &view;
+            messageSeenBeforeStateChanged =
+                document.m_nImageIndex == 3 && QGuiApplication::overrideCursor() == nullptr &&
+                view.cursor().shape() == Qt::ArrowCursor && box->parentWidget() == &view;
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             return true;
         },
@@ -214,6 +157,90 @@ void TestExtractionDialogs::answersEveryRealPrompt()
         QCOMPARE(document.m_strImageFolder, folder);
         QCOMPARE(document.m_nImageIndex, 1);
     }
+}
+
+void TestExtractionDialogs::cancelInRealProgressDialog()
+{
+    // A stand-in tool that writes one file and would then run for a minute.
+    QTemporaryDir programDir;
+    QTemporaryDir dir;
+    QVERIFY(programDir.isValid() && dir.isValid());
+    QVERIFY(fixtures::writeStandInTool(programDir.path(),
+                                       "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
+                                       "exec sleep 60\n",
+                                       true));
+    const QString pdfPath = dir.filePath("long run.pdf");
+    QVERIFY(m_fixture.pdf().writeTo(pdfPath));
+    const QString folder = dir.filePath("chosen folder");
+    QVERIFY(QDir().mkpath(folder));
+
+    EventCounter window;
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ExtractionCommand command(&window);
+    command.setToolDirectory(programDir.path());
+
+    const QString oneFileWritten = QString::fromUtf8("正在从 PDF 文件提取图片……已写出 1 个文件。");
+    bool inputBlocked = false;
+    bool repainted = false;
+    bool cursorsRight = false;
+    const QList<ModalDriver::Step> steps{
+        [&](QWidget* modal) {
+            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::ExistingFile, "Open",
+                                                   pdfPath);
+        },
+        [&](QWidget* modal) {
+            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::Directory,
+                                                   QString::fromUtf8("选择图片保存目录："), folder);
+        },
+        [&](QWidget* modal) { return ModalDriver::chooseType(modal, ids::IDC_RADIO_PNG); },
+        [&](QWidget* modal) {
+            auto* progress = qobject_cast<ExtractionProgressDialog*>(modal);
+            if (!progress || progress->text() != oneFileWritten)
+                return false;
+            // A click on the window does not reach it while the run goes on...
+            const int presses = window.presses;
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
+            inputBlocked = window.presses == presses;
+            // ...but it repaints.
+            const int paints = window.paints;
+            window.update();
+            repainted = QTest::qWaitFor([&] { return window.paints > paints; }, 5000);
+            cursorsRight = window.cursor().shape() == Qt::WaitCursor &&
+                           progress->cursor().shape() == Qt::ArrowCursor;
+            QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+            return true;
+        },
+        [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box || box->text() != QString::fromUtf8("图片提取已取消。") ||
+                box->windowTitle() != QString::fromUtf8("信息") ||
+                box->icon() != QMessageBox::NoIcon)
+                return false;
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            return true;
+        },
+    };
+    ModalDriver driver(steps);
+
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<QString> finished = command.run();
+
+    QVERIFY2(driver.problems().isEmpty(), qPrintable(driver.problems().join("; ")));
+    QCOMPARE(driver.answered(), steps.size());
+    QVERIFY(timer.elapsed() < 30000);
+    QCOMPARE(finished, std::optional<QString>(folder));
+    QVERIFY(repainted);
+    QVERIFY(cursorsRight);
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(inputBlocked);
+    // The same click reaches the window once the run is over.
+    const int presses = window.presses;
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
+    QCOMPARE(window.presses, presses + 1);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"pdf-000.pbm"});
 }
 
 QTEST_MAIN(TestExtractionDialogs)

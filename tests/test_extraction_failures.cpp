@@ -168,6 +168,34 @@ void TestExtractionFailures::toolFailureIsReported_data()
                                           "kill -KILL $$\n")
                             << pdf << QString::fromUtf8("图片提取失败：pdfimages 异常终止。")
                             << QStringList{"pdf-000.png"};
+    // pdfimages ends with 0 when it cannot write: on a full disk it leaves a
+    // file shorter than its header says, in a folder it may not write to it
+    // says so on standard error. Such files stay as they are; the others
+    // are converted.
+    QTest::newRow("file cut off") << QByteArray("printf 'P6\\n4 4\\n255\\nabc' > \"$6-000.ppm\"\n"
+                                                "printf 'P1\\n2 1\\n0 1\\n' > \"$6-001.pbm\"\n")
+                                  << pdf
+                                  << QString::fromUtf8(
+                                         "图片提取失败：pdfimages 有 1 个图片文件没能完整写出。")
+                                  << QStringList{"pdf-000.ppm", "pdf-001.png"};
+    QTest::newRow("file not written, file cut off")
+        << QByteArray("printf 'P6\\n4 4\\n255\\n' > \"$6-000.ppm\"\n"
+                      "echo \"I/O Error: Couldn't open image file '$6-001.ppm'\" >&2\n"
+                      "printf 'P1\\n2 1\\n0 1\\n' > \"$6-002.pbm\"\n")
+        << pdf << QString::fromUtf8("图片提取失败：pdfimages 有 2 个图片文件没能完整写出。")
+        << QStringList{"pdf-000.ppm", "pdf-002.png"};
+    // A damaged PDF can make the tool say a great deal before that.
+    QTest::newRow("file not written, after a megabyte of messages")
+        << QByteArray("printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
+                      "head -c 1048576 /dev/zero | tr '\\0' x >&2\n"
+                      "printf '\\nSyntax Error: Bad block\\n' >&2\n"
+                      "echo \"I/O Error: Couldn't open image file '$6-001.ppm'\" >&2\n")
+        << pdf << QString::fromUtf8("图片提取失败：pdfimages 有 1 个图片文件没能完整写出。")
+        << QStringList{"pdf-000.png"};
+    QTest::newRow("other messages only")
+        << QByteArray("echo 'Syntax Error (12): Illegal character' >&2\n"
+                      "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n")
+        << pdf << ExtractionFixture::kDone << QStringList{"pdf-000.png"};
 #endif
 }
 
@@ -195,7 +223,9 @@ void TestExtractionFailures::toolFailureIsReported()
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].text, text);
     QCOMPARE(prompts.messages[0].caption, ExtractionFixture::kCaption);
-    QCOMPARE(prompts.messages[0].icon, ModalPrompts::Icon::Warning);
+    QCOMPARE(prompts.messages[0].icon, text == ExtractionFixture::kDone
+                                           ? ModalPrompts::Icon::None
+                                           : ModalPrompts::Icon::Warning);
     QCOMPARE(run.output(), std::string());
     QCOMPARE(run.finishedFolder(), run.folder());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);

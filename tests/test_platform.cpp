@@ -1,3 +1,4 @@
+#include "platform/ChildProcess.h"
 #include "platform/DialogBuilder.h"
 #include "platform/DisplayImage.h"
 #include "platform/FileFinder.h"
@@ -23,6 +24,8 @@ private slots:
     void titleOf();
     void listingIsNaturalAndCaseInsensitive();
     void dialogUnitsConvertLikeWindows();
+    void childKeepsBeginningOfStandardError_data();
+    void childKeepsBeginningOfStandardError();
     void floatSamplesDraw_data();
     void floatSamplesDraw();
     void toolLookup_data();
@@ -110,6 +113,37 @@ void TestPlatform::dialogUnitsConvertLikeWindows()
     // 252 * 6 / 4 = 378, 7 * 13 / 8 = 11.375, 14 * 13 / 8 = 22.75.
     const QRect pixels = DialogBuilder::toPixels(QRect(252, 7, 50, 14), QSize(6, 13));
     QCOMPARE(pixels, QRect(378, 11, 75, 23));
+}
+
+void TestPlatform::childKeepsBeginningOfStandardError_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("a few lines") << "echo out; echo err 1 >&2; echo err 2 >&2; exit 4"
+                                 << QByteArray("err 1\nerr 2\n") << 4;
+    // Far more than a pipe holds: the program is not held up, and what
+    // follows the first 64 KiB is dropped.
+    QTest::newRow("a megabyte") << "head -c 1048576 /dev/zero | tr '\\0' x >&2; echo last >&2"
+                                << QByteArray(ChildProcess::kErrorCapture, 'x') << 0;
+    QTest::newRow("nothing") << "cat" << QByteArray() << 0;
+}
+
+void TestPlatform::childKeepsBeginningOfStandardError()
+{
+    QFETCH(QString, script);
+    QFETCH(QByteArray, kept);
+    QFETCH(int, exitCode);
+
+    ChildProcess child;
+    QSignalSpy ended(&child, &ChildProcess::ended);
+    QVERIFY(child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}));
+    // Standard input is the null device: "cat" ends at once.
+    QVERIFY(ended.wait(20000));
+    QVERIFY(child.hasEnded());
+    QCOMPARE(child.outcome().kind, ChildProcess::Outcome::Exited);
+    QCOMPARE(child.outcome().exitCode, exitCode);
+    QCOMPARE(child.standardError(), kept);
 }
 
 // The view decodes no float maps, but DisplayImage draws any bitmap that

@@ -1,0 +1,304 @@
+// The whole extraction of a PDF of photographs, six 2400 x 1800 pictures on
+// pages 1 to 3: pdfimages, then the conversion pass.
+//
+// - To JPEG, in CPU time (this process's threads and the tool together),
+//   against the same run with the pass as it was before it ran on workers
+//   and read Netpbm files itself (FreeImage_Load, a 24-bit copy of every
+//   picture, one file after another); a copy of that pass is kept here.
+// - To PNG, in wall time, against pdfimages writing PNG files itself
+//   ("pdfimages -png -f 1 -l 3").
+// - The peak memory of each pass, in decoded pictures.
+//
+// Every run is a child process of its own, so that its CPU time, its peak
+// resident size and its children are its own; the modes take turns in each
+// round, so that drift on a shared machine falls on all alike.
+//
+//   bench_extraction [--rounds R] [--size WxH]
+
+#include "extraction/ConversionPass.h"
+#include "extraction/ConvertIntermediates.h"
+#include "extraction/OutputTypeInfo.h"
+#include "platform/FileFinder.h"
+#include "platform/FreeImageBitmap.h"
+#include "platform/Paths.h"
+#include "support/NetpbmFixture.h"
+#include "support/PdfFixture.h"
+#include "support/PhotoFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sys/resource.h>
+#include <time.h>
+#include <vector>
+
+namespace {
+constexpr int kImages = 6;
+constexpr int kPages = 3;
+const QString kToolPath = QStringLiteral(ORVANE_PDFIMAGES);
+
+long peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+double seconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+// This process's threads and its waited-for children (the tool).
+double cpuSeconds()
+{
+    timespec self{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &self);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return double(self.tv_sec) + double(self.tv_nsec) / 1e9 + seconds(children.ru_utime) +
+           seconds(children.ru_stime);
+}
+
+// The pass as it was: FreeImage's own reader, a 24-bit copy of every
+// picture for JPEG, one file after another.
+void earlierPass(const OutputTypeInfo& type, const QString& folder)
+{
+    for (const FoundFile& file : FileFinder::find(folder, QStringLiteral("pdf-*.p*"))) {
+        const FreeImageBitmap loaded = FreeImageBitmap::load(FIF_PPM, file.name);
+        if (!loaded)
+            continue;
+        QString outputName = file.title + QString::fromLatin1(type.extension);
+        const bool inPlace = outputName.compare(file.name, Qt::CaseInsensitive) == 0;
+        if (inPlace)
+            outputName = file.name;
+        const QString outputPath = QDir(folder).filePath(outputName);
+        bool saved = false;
+        if (type.convertTo24Bits) {
+            const FreeImageBitmap copy = loaded.convertTo24Bits();
+            saved = copy && copy.saveReplacing(type.format, outputPath, type.saveFlags);
+        } else {
+            saved = loaded.saveReplacing(type.format, outputPath, type.saveFlags);
+        }
+        if (saved && !inPlace)
+            QFile::remove(file.path);
+    }
+}
+
+struct Measurement
+{
+    double wall = 0;     // tool and pass
+    double cpu = 0;      // tool and pass
+    double passWall = 0; // the pass alone
+    double passCpu = 0;
+    long passPeakKiB = 0; // above what the process held before the pass
+};
+
+// The modes: which output the tool writes and which pass follows.
+struct Mode
+{
+    const char* name;
+    bool toolWritesPng;
+    OutputType type; // Pbm: no pass
+    bool earlier;
+};
+
+const Mode kModes[] = {
+    {"jpeg-earlier", false, OutputType::Jpg, true},
+    {"jpeg-now", false, OutputType::Jpg, false},
+    {"png-now", false, OutputType::Png, false},
+    {"png-by-tool", true, OutputType::Pbm, false},
+};
+
+const Mode* modeNamed(const QString& name)
+{
+    for (const Mode& mode : kModes) {
+        if (name == QLatin1String(mode.name))
+            return &mode;
+    }
+    return nullptr;
+}
+
+void runPass(const Mode& mode, const QString& folder)
+{
+    if (mode.type == OutputType::Pbm)
+        return;
+    if (mode.earlier)
+        earlierPass(*OutputTypes::info(mode.type), folder);
+    else
+        ConvertIntermediates(mode.type, folder);
+}
+
+// What a pass needs once per process, whatever it converts (the listing's
+// collator, the encoders' code, the workers' heaps), is paid on two small
+// files before the clocks start, so that the peak above it is the
+// pictures' and the encoders' own.
+bool warmUp(const Mode& mode, const QString& folder)
+{
+    if (!QDir().mkpath(folder) || !Paths::setCurrent(folder))
+        return false;
+    for (const char* name : {"pdf-000.ppm", "pdf-001.ppm"}) {
+        if (!NetpbmFixture::write(QDir(folder).filePath(name), NetpbmFixture::Kind::Colour, 64,
+                                  48, 1))
+            return false;
+    }
+    runPass(mode, folder);
+    return true;
+}
+
+int runChild(const Mode& mode, const QString& pdf, const QString& work)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(Paths::toFilesystem(work));
+    if (!warmUp(mode, QDir(work).filePath("warm-up")))
+        return 1;
+    fs::remove_all(Paths::toFilesystem(work));
+    if (!QDir().mkpath(work) || !Paths::setCurrent(work))
+        return 1;
+
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuStart = cpuSeconds();
+    QStringList arguments{"-f", "1", "-l", "3", pdf, QDir(work).filePath("pdf")};
+    if (mode.toolWritesPng)
+        arguments.prepend("-png");
+    if (QProcess::execute(kToolPath, arguments) != 0)
+        return 1;
+
+    Measurement m;
+    const double passWallStart = double(wall.nsecsElapsed()) / 1e9;
+    const double passCpuStart = cpuSeconds();
+    const long peakBefore = peakResidentKiB();
+    runPass(mode, work);
+    m.wall = double(wall.nsecsElapsed()) / 1e9;
+    m.cpu = cpuSeconds() - cpuStart;
+    m.passWall = m.wall - passWallStart;
+    m.passCpu = cpuSeconds() - passCpuStart;
+    m.passPeakKiB = peakResidentKiB() - peakBefore;
+
+    const int written = int(QDir(work).entryList(QDir::Files).size());
+    Paths::setCurrent(QDir::rootPath());
+    fs::remove_all(Paths::toFilesystem(work));
+    if (written != kImages)
+        return 1;
+    std::printf("%.6f %.6f %.6f %.6f %ld\n", m.wall, m.cpu, m.passWall, m.passCpu, m.passPeakKiB);
+    return 0;
+}
+
+bool measure(const Mode& mode, const QString& pdf, const QString& work, Measurement& m)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--child", QLatin1String(mode.name), pdf, work});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return false;
+    return std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf %lf %lf %ld", &m.wall,
+                       &m.cpu, &m.passWall, &m.passCpu, &m.passPeakKiB) == 5;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == "--child") {
+        const Mode* mode = modeNamed(args[2]);
+        return mode ? runChild(*mode, args[3], args[4]) : 1;
+    }
+
+    int rounds = 3;
+    int width = 2400, height = 1800;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--rounds")
+            rounds = args[i + 1].toInt();
+        else if (args[i] == "--size")
+            std::sscanf(args[i + 1].toLatin1().constData(), "%dx%d", &width, &height);
+    }
+
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    PdfFixture document(kPages);
+    for (int i = 0; i < kImages; ++i) {
+        document.addImage(1 + i * kPages / kImages,
+                          fixtures::photoLike(QSize(width, height), uint32_t(i + 1)),
+                          PdfFixture::ColorSpace::Rgb8, PdfFixture::Encoding::Flate);
+    }
+    const QString pdf = root.filePath("photos.pdf");
+    if (!document.writeTo(pdf))
+        return 1;
+    std::printf("%d photo-like pictures of %d x %d on pages 1 to %d, %.1f MiB of PDF, made in "
+                "%.1f s; %d workers\n",
+                kImages, width, height, kPages, double(QFileInfo(pdf).size()) / (1 << 20),
+                double(timer.elapsed()) / 1000, ConversionPass::defaultWorkers());
+    std::fflush(stdout);
+
+    std::map<QString, std::vector<double>> wall, cpu, passWall, passCpu;
+    std::map<QString, long> peakKiB;
+    const int modeCount = int(std::size(kModes));
+    for (int round = 0; round < rounds; ++round) {
+        for (int k = 0; k < modeCount; ++k) {
+            const Mode& mode = kModes[(k + round) % modeCount];
+            Measurement m;
+            if (!measure(mode, pdf, root.filePath("work"), m)) {
+                std::fprintf(stderr, "%s run failed\n", mode.name);
+                return 1;
+            }
+            const QString name = QLatin1String(mode.name);
+            wall[name].push_back(m.wall);
+            cpu[name].push_back(m.cpu);
+            passWall[name].push_back(m.passWall);
+            passCpu[name].push_back(m.passCpu);
+            peakKiB[name] = std::max(peakKiB[name], m.passPeakKiB);
+            std::printf("  round %d %-12s wall %.3f s, cpu %.3f s; pass: wall %.3f s, cpu %.3f "
+                        "s, peak %+ld KiB\n",
+                        round + 1, mode.name, m.wall, m.cpu, m.passWall, m.passCpu, m.passPeakKiB);
+            std::fflush(stdout);
+        }
+    }
+
+    const double decodedKiB = double(width) * height * 3 / 1024;
+    std::printf("medians of %d rounds:\n", rounds);
+    std::printf("jpeg: cpu (tool and pass) now %.3f s / earlier %.3f s = %.3f (target <= 0.45); "
+                "pass alone %.3f s / %.3f s = %.3f; wall now %.3f s / earlier %.3f s = %.3f\n",
+                median(cpu["jpeg-now"]), median(cpu["jpeg-earlier"]),
+                median(cpu["jpeg-now"]) / median(cpu["jpeg-earlier"]), median(passCpu["jpeg-now"]),
+                median(passCpu["jpeg-earlier"]),
+                median(passCpu["jpeg-now"]) / median(passCpu["jpeg-earlier"]),
+                median(wall["jpeg-now"]), median(wall["jpeg-earlier"]),
+                median(wall["jpeg-now"]) / median(wall["jpeg-earlier"]));
+    std::printf("png: wall (tool and pass) %.3f s / pdfimages -png %.3f s = %.3f (target <= 0.8); "
+                "cpu %.3f s / %.3f s\n",
+                median(wall["png-now"]), median(wall["png-by-tool"]),
+                median(wall["png-now"]) / median(wall["png-by-tool"]), median(cpu["png-now"]),
+                median(cpu["png-by-tool"]));
+    const int workers = ConversionPass::defaultWorkers();
+    std::printf("peak of the pass above what the process held before it, in decoded pictures "
+                "of %.1f MiB: jpeg now %.2f (target <= %d workers x 1), jpeg earlier %.2f (one "
+                "picture and its copy), png now %.2f (target <= %d)\n",
+                decodedKiB / 1024, double(peakKiB["jpeg-now"]) / decodedKiB, workers,
+                double(peakKiB["jpeg-earlier"]) / decodedKiB,
+                double(peakKiB["png-now"]) / decodedKiB, workers);
+    return 0;
+}

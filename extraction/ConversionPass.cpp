@@ -1,0 +1,229 @@
+#include "extraction/ConversionPass.h"
+
+#include "extraction/OutputTypeInfo.h"
+#include "platform/FreeImageBitmap.h"
+#include "platform/NetpbmFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QThread>
+#include <algorithm>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+// FreeImage from several threads: the library fills its table of plugins
+// once, from its constructor when it is loaded, and only reads it after
+// that; a load or a save keeps its state in the call (libjpeg, libpng and
+// libtiff get structures of their own per call), so loads and saves of
+// different files may run at once. The workers call nothing that changes
+// the library's own state (FreeImage_Initialise, SetOutputMessage,
+// SetPluginEnabled) and nothing that uses strtok (GetFIFFromFilename),
+// which only the user-interface thread does.
+
+namespace {
+const QString kIntermediatePattern = QStringLiteral("pdf-*.p*");
+
+// The depth at which to save a copy, or 0 to save the loaded bitmap as it
+// is. A JPEG is written from 24 bits, and a bitmap that has them already is
+// saved without a copy. FreeImage cannot write a 1-bit bitmap as a Netpbm
+// file correctly, so a bilevel image becomes a grey map under Pgm and a
+// pixmap under Ppm, as those types are named.
+unsigned copyDepth(const OutputTypeInfo& type, const FreeImageBitmap& loaded)
+{
+    if (type.convertTo24Bits)
+        return loaded.bitsPerPixel() == 24 ? 0 : 24;
+    if (loaded.bitsPerPixel() == 1 && type.type == OutputType::Pgm)
+        return 8;
+    if (loaded.bitsPerPixel() == 1 && type.type == OutputType::Ppm)
+        return 24;
+    return 0;
+}
+
+QString outputNameOf(const OutputTypeInfo& type, const FoundFile& intermediate)
+{
+    const QString outputName = intermediate.title + QString::fromLatin1(type.extension);
+    // Names that differ only in case are one file on Windows; keeping the
+    // tool file's own spelling rewrites it in place here as well.
+    if (outputName.compare(intermediate.name, Qt::CaseInsensitive) == 0)
+        return intermediate.name;
+    return outputName;
+}
+
+// Union-find over the files, joined where their names touch.
+class Groups
+{
+public:
+    explicit Groups(int count) : m_parent(size_t(count))
+    {
+        std::iota(m_parent.begin(), m_parent.end(), 0);
+    }
+    int root(int i)
+    {
+        while (m_parent[size_t(i)] != i) {
+            m_parent[size_t(i)] = m_parent[size_t(m_parent[size_t(i)])];
+            i = m_parent[size_t(i)];
+        }
+        return i;
+    }
+    void join(int a, int b)
+    {
+        const int ra = root(a), rb = root(b);
+        // The smaller index stays the root, so a group's root is its first
+        // file in list order.
+        m_parent[size_t(std::max(ra, rb))] = std::min(ra, rb);
+    }
+
+private:
+    std::vector<int> m_parent;
+};
+
+QList<QList<int>> groupsOf(const OutputTypeInfo& type, const QList<FoundFile>& files, bool oneGroup)
+{
+    QList<QList<int>> groups;
+    if (files.isEmpty())
+        return groups;
+    if (oneGroup) {
+        QList<int> all(files.size());
+        std::iota(all.begin(), all.end(), 0);
+        return {all};
+    }
+    // Case is ignored, as the comparison of a file's own output name does:
+    // joining two files that never touch only orders them.
+    Groups joined(int(files.size()));
+    QHash<QString, int> firstWithName;
+    for (int i = 0; i < files.size(); ++i) {
+        for (const QString& name : {files[i].name, outputNameOf(type, files[i])}) {
+            const QString key = name.toCaseFolded();
+            const auto it = firstWithName.constFind(key);
+            if (it == firstWithName.cend())
+                firstWithName.insert(key, i);
+            else
+                joined.join(it.value(), i);
+        }
+    }
+    QHash<int, int> groupOfRoot;
+    for (int i = 0; i < files.size(); ++i) {
+        const int root = joined.root(i);
+        auto it = groupOfRoot.find(root);
+        if (it == groupOfRoot.end()) {
+            it = groupOfRoot.insert(root, int(groups.size()));
+            groups.append(QList<int>());
+        }
+        groups[it.value()].append(i);
+    }
+    return groups;
+}
+} // namespace
+
+ConversionPass::ConversionPass(OutputType type, const QString& outputFolder,
+                               QList<FoundFile> intermediates, int workers)
+    : m_type(type), m_outputFolder(outputFolder), m_files(std::move(intermediates))
+{
+    const OutputTypeInfo* info = OutputTypes::info(type);
+    if (!info || type == OutputType::Pbm)
+        m_files.clear();
+    const int wanted = std::clamp(workers, 1, defaultWorkers());
+    if (info)
+        m_groups = groupsOf(*info, m_files, wanted == 1);
+    m_workers = std::max(1, std::min(wanted, int(m_groups.size())));
+    m_pool.setMaxThreadCount(m_workers);
+}
+
+ConversionPass::~ConversionPass()
+{
+    cancel();
+    m_pool.waitForDone();
+}
+
+int ConversionPass::defaultWorkers()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+QList<FoundFile> ConversionPass::listIntermediates(const QString& folder)
+{
+    return FileFinder::find(folder, kIntermediatePattern);
+}
+
+void ConversionPass::setHandlers(Handlers handlers)
+{
+    m_handlers = std::move(handlers);
+}
+
+void ConversionPass::start()
+{
+    if (m_groups.isEmpty()) {
+        m_finished = true;
+        if (m_handlers.finished)
+            m_handlers.finished();
+        return;
+    }
+    m_running = m_workers;
+    for (int i = 0; i < m_workers; ++i)
+        m_pool.start([this] { work(); });
+}
+
+void ConversionPass::cancel()
+{
+    m_cancelled = true;
+}
+
+void ConversionPass::waitForFinished()
+{
+    m_pool.waitForDone();
+}
+
+void ConversionPass::work()
+{
+    for (int group = m_nextGroup++; group < m_groups.size() && !m_cancelled;
+         group = m_nextGroup++) {
+        for (const int index : std::as_const(m_groups[group])) {
+            if (m_cancelled)
+                break;
+            convertOne(m_files[index]);
+            const int handled = ++m_handled;
+            if (m_handlers.handled)
+                m_handlers.handled(handled);
+        }
+    }
+    if (--m_running == 0) {
+        m_finished = true;
+        if (m_handlers.finished)
+            m_handlers.finished();
+    }
+}
+
+void ConversionPass::convertOne(const FoundFile& intermediate)
+{
+    try {
+        const OutputTypeInfo& type = *OutputTypes::info(m_type);
+        // Read as FreeImage's PPM reader reads the whole Netpbm family,
+        // whatever the extension; a file that fails the checks stays as it
+        // is. The full path, since the user-interface thread may change the
+        // current directory meanwhile.
+        const FreeImageBitmap loaded = Netpbm::load(intermediate.path);
+        if (!loaded || m_cancelled)
+            return;
+
+        const QString outputName = outputNameOf(type, intermediate);
+        const bool inPlace = outputName == intermediate.name;
+        const QString outputPath = QDir(m_outputFolder).filePath(outputName);
+
+        bool saved = false;
+        if (const unsigned depth = copyDepth(type, loaded)) {
+            const FreeImageBitmap copy =
+                depth == 8 ? loaded.convertTo8Bits() : loaded.convertTo24Bits();
+            saved =
+                copy && copy.saveReplacing(type.format, outputPath, type.saveFlags, &m_cancelled);
+        } else {
+            saved = loaded.saveReplacing(type.format, outputPath, type.saveFlags, &m_cancelled);
+        }
+
+        if (saved && !inPlace)
+            QFile::remove(intermediate.path);
+    } catch (...) {
+        // One file's failure ends that file only.
+    }
+}

@@ -1,0 +1,184 @@
+#include "extraction/ExtractionJob.h"
+
+#include "platform/NetpbmFile.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+const QString kToolFilePattern = QStringLiteral("pdf-*.p*");
+// Often enough that the count moves while the user watches, seldom enough
+// that listing a folder of thousands of files costs nothing to speak of.
+constexpr int kPollMilliseconds = 250;
+
+// pdfimages reports through poppler's error(), "I/O Error: " and the text,
+// on standard error, and still ends with status 0. It writes these when it
+// cannot create an image file (a folder it may not write to) and when a
+// writer reports a failed write; a full disk while it writes a Netpbm file
+// goes unreported, and shows only as a file shorter than its header says.
+const QRegularExpression& notWrittenLine()
+{
+    static const QRegularExpression line(QStringLiteral(
+        "^I/O Error(?: \\(\\d+\\))?: (?:Couldn't open image file|Error writing) '(.*)'\\r?$"));
+    return line;
+}
+} // namespace
+
+ExtractionJob::FolderState ExtractionJob::toolFilesIn(const QString& folder)
+{
+    FolderState state;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {kToolFilePattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo& entry : entries)
+        state.insert(entry.fileName(), {entry.size(), entry.lastModified()});
+    return state;
+}
+
+QString ExtractionJob::fileNotWritten(const QByteArray& line)
+{
+    const QRegularExpressionMatch match = notWrittenLine().match(QString::fromLocal8Bit(line));
+    return match.hasMatch() ? QFileInfo(match.captured(1)).fileName() : QString();
+}
+
+ExtractionJob::ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
+                             FolderState before, int workers)
+    : m_tool(tool), m_type(type), m_outputFolder(outputFolder), m_before(std::move(before)),
+      m_workers(workers)
+{
+    m_poll.setInterval(kPollMilliseconds);
+    connect(&m_poll, &QTimer::timeout, this, &ExtractionJob::pollFolder);
+}
+
+ExtractionJob::~ExtractionJob()
+{
+    // The workers call back into this object; they must be gone first.
+    m_pass.reset();
+}
+
+void ExtractionJob::start()
+{
+    connect(&m_tool, &ChildProcess::errorLine, this, &ExtractionJob::toolSaid);
+    connect(&m_tool, &ChildProcess::ended, this, &ExtractionJob::toolEnded);
+    if (m_tool.hasEnded()) {
+        QMetaObject::invokeMethod(this, &ExtractionJob::toolEnded, Qt::QueuedConnection);
+        return;
+    }
+    m_poll.start();
+}
+
+void ExtractionJob::cancel()
+{
+    if (m_finished || m_cancelRequested)
+        return;
+    m_cancelRequested = true;
+    if (m_pass)
+        m_pass->cancel();
+    else
+        m_tool.kill();
+}
+
+QStringList ExtractionJob::writtenSince(const FolderState& now) const
+{
+    QStringList written;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto earlier = m_before.constFind(it.key());
+        if (earlier == m_before.cend() || !(earlier.value() == it.value()))
+            written << it.key();
+    }
+    return written;
+}
+
+void ExtractionJob::toolSaid(const QByteArray& line)
+{
+    const QString name = fileNotWritten(line);
+    if (!name.isEmpty() && !m_reportedNotWritten.contains(name))
+        m_reportedNotWritten << name;
+}
+
+void ExtractionJob::pollFolder()
+{
+    const int written = int(writtenSince(toolFilesIn(m_outputFolder)).size());
+    if (written == m_filesWritten)
+        return;
+    m_filesWritten = written;
+    emit progressed();
+}
+
+void ExtractionJob::toolEnded()
+{
+    if (m_finished || m_pass)
+        return;
+    m_poll.stop();
+    m_result.toolOutcome = m_tool.outcome();
+    QStringList written = writtenSince(toolFilesIn(m_outputFolder));
+    m_filesWritten = int(written.size());
+    emit progressed();
+
+    if (!Paths::setCurrent(m_outputFolder)) {
+        finish();
+        return;
+    }
+    m_result.folderEntered = true;
+
+    QStringList notWritten = m_reportedNotWritten;
+    std::sort(written.begin(), written.end());
+    for (const QString& name : std::as_const(written)) {
+        if (!notWritten.contains(name) && !Netpbm::inspect(QDir(m_outputFolder).filePath(name)))
+            notWritten << name;
+    }
+    m_result.notWritten = notWritten;
+
+    if (m_cancelRequested) {
+        finish();
+        return;
+    }
+    startConversion();
+}
+
+void ExtractionJob::startConversion()
+{
+    // What the tool failed to write stays as it is, for the user to see.
+    const QSet<QString> keep(m_result.notWritten.cbegin(), m_result.notWritten.cend());
+    QList<FoundFile> intermediates = ConversionPass::listIntermediates(m_outputFolder);
+    intermediates.removeIf([&keep](const FoundFile& file) { return keep.contains(file.name); });
+
+    m_pass = std::make_unique<ConversionPass>(m_type, m_outputFolder, std::move(intermediates),
+                                              m_workers);
+    // The workers' calls come back to this thread through its event loop.
+    m_pass->setHandlers(
+        {[this](int handled) {
+             QMetaObject::invokeMethod(
+                 this, [this, handled] { conversionHandled(handled); }, Qt::QueuedConnection);
+         },
+         [this] {
+             QMetaObject::invokeMethod(this, &ExtractionJob::finish, Qt::QueuedConnection);
+         }});
+    emit progressed();
+    m_pass->start();
+}
+
+void ExtractionJob::conversionHandled(int handled)
+{
+    // Calls may arrive out of order; the count only grows.
+    if (handled <= m_converted)
+        return;
+    m_converted = handled;
+    emit progressed();
+}
+
+void ExtractionJob::finish()
+{
+    if (m_finished)
+        return;
+    if (m_pass) {
+        m_pass->waitForFinished();
+        m_converted = m_pass->handled();
+    }
+    m_result.cancelled = m_cancelRequested;
+    m_finished = true;
+    emit finished();
+}

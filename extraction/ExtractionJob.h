@@ -1,0 +1,96 @@
+#pragma once
+
+#include "extraction/ConversionPass.h"
+#include "extraction/OutputType.h"
+#include "platform/ChildProcess.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+
+// What a run does while the user waits, with the user-interface thread free:
+// the tool, already started, writes its files; then the conversion pass
+// turns them into the chosen type on its workers. progressed() tells of
+// each step; cancel() ends the tool, or stops the conversion, and the job
+// finishes once nothing of it runs any more.
+class ExtractionJob : public QObject
+{
+    Q_OBJECT
+public:
+    // What tells a file the tool has written from one that was there before.
+    struct Stamp
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const Stamp& other) const
+        {
+            return size == other.size && modified == other.modified;
+        }
+    };
+    // The tool's files of a folder ("pdf-*.p*"), by name.
+    using FolderState = QHash<QString, Stamp>;
+
+    struct Result
+    {
+        ChildProcess::Outcome toolOutcome;
+        // False when the folder could not be made the current directory
+        // after the tool; nothing was converted then.
+        bool folderEntered = false;
+        bool cancelled = false;
+        // The tool's files of this run that it said it could not write, or
+        // that are shorter than their headers say; they are not converted.
+        QStringList notWritten;
+    };
+
+    static FolderState toolFilesIn(const QString& folder);
+    // The name of the image file that a line of the tool's messages says it
+    // could not write; empty for any other line.
+    static QString fileNotWritten(const QByteArray& line);
+
+    // `before` is the folder as it was before the tool started.
+    ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
+                  FolderState before, int workers = ConversionPass::defaultWorkers());
+    ~ExtractionJob() override;
+
+    void start();
+    void cancel();
+
+    bool isFinished() const { return m_finished; }
+    const Result& result() const { return m_result; }
+    bool isConverting() const { return m_pass != nullptr; }
+    int filesWritten() const { return m_filesWritten; }
+    int converted() const { return m_converted; }
+    int toConvert() const { return m_pass ? m_pass->total() : 0; }
+
+signals:
+    void progressed();
+    void finished();
+
+private:
+    QStringList writtenSince(const FolderState& now) const;
+    void toolSaid(const QByteArray& line);
+    void pollFolder();
+    void toolEnded();
+    void startConversion();
+    void conversionHandled(int handled);
+    void finish();
+
+    ChildProcess& m_tool;
+    OutputType m_type;
+    QString m_outputFolder;
+    FolderState m_before;
+    int m_workers;
+    QTimer m_poll;
+    std::unique_ptr<ConversionPass> m_pass;
+    Result m_result;
+    QStringList m_reportedNotWritten;
+    int m_filesWritten = 0;
+    int m_converted = 0;
+    bool m_cancelRequested = false;
+    bool m_finished = false;
+};

@@ -1,0 +1,90 @@
+#include "extraction/ExtractionProgressDialog.h"
+
+#include "platform/ModalPrompts.h"
+#include "res/UiText.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// Wide enough that the texts do not make the dialog jump as numbers grow.
+constexpr int kMinimumWidth = 360;
+} // namespace
+
+ExtractionProgressDialog::ExtractionProgressDialog(QWidget* owner)
+    : QDialog(owner), m_text(new QLabel(this)), m_bar(new QProgressBar(this)),
+      m_cancel(new QPushButton(QString::fromUtf8(uitext::kCancelButton), this))
+{
+    setWindowTitle(QString::fromUtf8(uitext::kProgressCaption));
+    setMinimumWidth(kMinimumWidth);
+    m_text->setWordWrap(true);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(m_cancel, QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ExtractionProgressDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_text);
+    layout->addWidget(m_bar);
+    layout->addWidget(buttons);
+    showToolProgress(0);
+}
+
+void ExtractionProgressDialog::showToolProgress(int filesWritten)
+{
+    if (m_cancelRequested)
+        return;
+    // How many files the tool will write is not known: a busy bar.
+    m_bar->setRange(0, 0);
+    setText(QString::fromUtf8(uitext::kProgressToolRunning).arg(filesWritten));
+}
+
+void ExtractionProgressDialog::showConversionProgress(int converted, int total)
+{
+    if (m_cancelRequested)
+        return;
+    m_bar->setRange(0, qMax(total, 1));
+    m_bar->setValue(total > 0 ? converted : 1);
+    setText(QString::fromUtf8(uitext::kProgressConverting).arg(converted).arg(total));
+}
+
+void ExtractionProgressDialog::finish()
+{
+    m_finished = true;
+    done(QDialog::Accepted);
+}
+
+QString ExtractionProgressDialog::text() const
+{
+    return m_text->text();
+}
+
+void ExtractionProgressDialog::reject()
+{
+    if (m_finished) {
+        QDialog::reject();
+        return;
+    }
+    if (m_cancelRequested)
+        return;
+    m_cancelRequested = true;
+    m_cancel->setEnabled(false);
+    setText(QString::fromUtf8(uitext::kProgressCancelling));
+    emit cancelling();
+}
+
+void ExtractionProgressDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ModalPrompts::progressShown(*this, text());
+}
+
+void ExtractionProgressDialog::setText(const QString& text)
+{
+    if (text == m_text->text())
+        return;
+    m_text->setText(text);
+    if (isVisible())
+        ModalPrompts::progressShown(*this, text);
+}
