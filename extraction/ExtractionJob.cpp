@@ -63,6 +63,10 @@ void ExtractionJob::start()
 {
     connect(&m_tool, &ChildProcess::errorLine, this, &ExtractionJob::toolSaid);
     connect(&m_tool, &ChildProcess::ended, this, &ExtractionJob::toolEnded);
+    // Whatever the tool said before the job listened (it may even have
+    // ended already) is in what it kept; a line heard twice counts once.
+    for (const QByteArray& line : m_tool.standardError().split('\n'))
+        toolSaid(line);
     if (m_tool.hasEnded()) {
         QMetaObject::invokeMethod(this, &ExtractionJob::toolEnded, Qt::QueuedConnection);
         return;

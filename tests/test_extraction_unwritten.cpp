@@ -1,3 +1,6 @@
+#include "extraction/ExtractionCommand.h"
+#include "extraction/ExtractionJob.h"
+#include "platform/ChildProcess.h"
 #include "platform/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
@@ -7,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +31,7 @@ private slots:
     void earlierFilesAreNotThisRunsFailures_data();
     void earlierFilesAreNotThisRunsFailures();
     void realToolInReadOnlyFolder();
+    void toolThatEndedBeforeTheJobListened();
 
 private:
     ExtractionFixture m_fixture;
@@ -124,6 +129,33 @@ void TestExtractionUnwritten::realToolInReadOnlyFolder()
     QCOMPARE(prompts.messages[0].icon, ModalPrompts::Icon::Warning);
     QCOMPARE(run.finishedFolder(), run.folder());
     QCOMPARE(ExtractionFixture::folderEntries(run.folder()), QStringList());
+}
+
+// The tool may say what it could not write, and even end, before the job
+// listens to it: what it said counts all the same.
+void TestExtractionUnwritten::toolThatEndedBeforeTheJobListened()
+{
+    QTemporaryDir programDir;
+    QTemporaryDir folder;
+    QVERIFY(programDir.isValid() && folder.isValid());
+    QVERIFY(fixtures::writeStandInTool(
+        programDir.path(),
+        "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
+        "echo \"I/O Error: Couldn't open image file '$6-001.ppm'\" >&2\n",
+        true));
+    const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(folder.path());
+    ChildProcess tool;
+    QVERIFY(tool.start(
+        QDir(programDir.path()).filePath("pdfimages"),
+        ExtractionCommand::toolArguments(programDir.filePath("any.pdf"), folder.path())));
+    tool.waitForEnd();
+
+    ExtractionJob job(tool, OutputType::Png, folder.path(), before);
+    QSignalSpy finished(&job, &ExtractionJob::finished);
+    job.start();
+    QVERIFY(job.isFinished() || finished.wait(10000));
+    QCOMPARE(job.result().notWritten, QStringList{"pdf-001.ppm"});
+    QCOMPARE(ExtractionFixture::folderEntries(folder.path()), QStringList{"pdf-000.png"});
 }
 
 QTEST_MAIN(TestExtractionUnwritten)
