@@ -16,6 +16,7 @@ constexpr qint64 kPngHeaderSize = 8 + 8 + 13;
 // margin, a PNG holding fewer bytes than this share of its pixels'
 // cannot be whole.
 constexpr qint64 kDeflateMaxRatio = 1100;
+constexpr qint64 kRleMaxPixelsPerByte = 128;
 
 quint16 le16(const QByteArray& bytes, int at)
 {
@@ -132,11 +133,17 @@ std::optional<ImageHeader> ImageHeaders::readBmp(const ImageFile& file)
                        (compression == kBitFields && (bpp == 16 || bpp == 32));
     if (!valid || pixelsAt > file.size())
         return std::nullopt;
-    // Uncompressed rows are stored whole, padded to 4 bytes.
+    const qint64 raster = file.size() - pixelsAt;
     if (compression == kRgb || compression == kBitFields) {
+        // Uncompressed rows are stored whole, padded to 4 bytes.
         const qint64 stride = (header.width * bpp + 31) / 32 * 4;
-        if (header.height > (file.size() - pixelsAt) / stride)
+        if (header.height > raster / stride)
             return std::nullopt;
+    } else if (header.width * header.height > raster * kRleMaxPixelsPerByte) {
+        // A run fills at most 255 pixels from two bytes. Escapes that skip
+        // pixels or end the bitmap early could claim any size in a few
+        // bytes; such a file is taken for what its bytes can hold.
+        return std::nullopt;
     }
     return header;
 }

@@ -103,6 +103,8 @@ void TestViewHostileFiles::plantedFileDrawsNothing_data()
     // The program's own formats, with headers that lie.
     QTest::newRow("BMP header claiming 20000 x 20000")
         << "pdf-000.bmp" << Plant::Bytes << hostile::bmpHeaderOnly(20000, 20000);
+    QTest::newRow("RLE BMP claiming 100000 x 20000 in two bytes")
+        << "pdf-000.bmp" << Plant::Bytes << hostile::rleBmpEndingAtOnce(100000, 20000);
     QTest::newRow("PPM header claiming 30000 x 30000")
         << "pdf-000.ppm" << Plant::Bytes << hostile::ppmHeaderOnly(30000, 30000);
     QTest::newRow("PNG header claiming 20000 x 20000")

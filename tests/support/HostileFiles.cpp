@@ -55,6 +55,20 @@ QByteArray hostile::bmpHeaderOnly(int width, int height)
     return bytes;
 }
 
+QByteArray hostile::rleBmpEndingAtOnce(int width, int height)
+{
+    constexpr quint32 kRle8 = 1;
+    constexpr int kPaletteSize = 256 * 4;
+    QByteArray bytes = bmpHeaderOnly(width, height);
+    putLe16(bytes, 28, 8);
+    putLe32(bytes, 30, kRle8);
+    bytes.append(kPaletteSize, '\0');
+    putLe32(bytes, 10, quint32(bytes.size()));
+    bytes.append("\x00\x01", 2); // end of bitmap
+    putLe32(bytes, 2, quint32(bytes.size()));
+    return bytes;
+}
+
 QByteArray hostile::ppmHeaderOnly(int width, int height)
 {
     return QStringLiteral("P6\n%1 %2\n255\n").arg(width).arg(height).toLatin1();

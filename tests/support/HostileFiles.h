@@ -9,6 +9,9 @@ namespace hostile {
 // A BMP file header and info header (54 bytes) for a 24-bit picture of
 // the given size, with no pixels after them.
 QByteArray bmpHeaderOnly(int width, int height);
+// The same for an 8-bit picture compressed with RLE, followed only by the
+// two bytes that end the bitmap.
+QByteArray rleBmpEndingAtOnce(int width, int height);
 // A raw PPM header with no pixels.
 QByteArray ppmHeaderOnly(int width, int height);
 // A PNG with a valid signature and header chunk for an 8-bit RGB picture
