@@ -5,21 +5,15 @@
 include(GNUInstallDirs)
 
 set(ORVANE_PACKAGE_MAINTAINER "" CACHE STRING
-    "The package's maintainer, \"Name <address>\"; empty takes git's user of the source tree")
+    "The package's maintainer, \"Name <address>\"; empty takes the author of the source tree's last commit")
 if(NOT ORVANE_PACKAGE_MAINTAINER)
+  # Every clone has a last commit, while git's own user may be unset.
   find_package(Git QUIET)
   if(GIT_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} config user.name
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%an\ <%ae>
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE orvane_git_name OUTPUT_STRIP_TRAILING_WHITESPACE
+                    OUTPUT_VARIABLE ORVANE_PACKAGE_MAINTAINER OUTPUT_STRIP_TRAILING_WHITESPACE
                     ERROR_QUIET)
-    execute_process(COMMAND ${GIT_EXECUTABLE} config user.email
-                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE orvane_git_email OUTPUT_STRIP_TRAILING_WHITESPACE
-                    ERROR_QUIET)
-    if(orvane_git_name AND orvane_git_email)
-      set(ORVANE_PACKAGE_MAINTAINER "${orvane_git_name} <${orvane_git_email}>")
-    endif()
   endif()
 endif()
 
