@@ -60,35 +60,24 @@ bool ImageHeaders::isBrowsable(FREE_IMAGE_FORMAT format)
     switch (format) {
     case FIF_BMP:
     case FIF_JPEG:
-    case FIF_PBM:
-    case FIF_PBMRAW:
-    case FIF_PGM:
-    case FIF_PGMRAW:
-    case FIF_PPM:
-    case FIF_PPMRAW:
     case FIF_PNG:
     case FIF_TIFF:
     case FIF_WBMP:
         return true;
     default:
-        return false;
+        return Netpbm::isNetpbmFormat(format);
     }
 }
 
 std::optional<ImageHeader> ImageHeaders::read(const ImageFile& file, FREE_IMAGE_FORMAT format)
 {
+    if (Netpbm::isNetpbmFormat(format))
+        return readNetpbm(file);
     switch (format) {
     case FIF_BMP:
         return readBmp(file);
     case FIF_WBMP:
         return readWbmp(file);
-    case FIF_PBM:
-    case FIF_PBMRAW:
-    case FIF_PGM:
-    case FIF_PGMRAW:
-    case FIF_PPM:
-    case FIF_PPMRAW:
-        return readNetpbm(file);
     case FIF_PNG:
         return readPng(file);
     case FIF_TIFF:
