@@ -6,6 +6,7 @@
 //
 //   bench_convert [--images N] [--rounds R] [--size WxH] [--types png,jpg]
 
+#include "BenchSupport.h"
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
 #include "platform/FileFinder.h"
@@ -16,31 +17,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <time.h>
+#include <optional>
 #include <vector>
 
 namespace {
-// The peak resident size of this process since its exec, from VmHWM; a
-// child's getrusage maximum would still hold its parent's peak from before
-// the exec.
-long peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    // A /proc file has no size, so it is read whole rather than to atEnd().
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
+using bench::median;
+using bench::peakResidentKiB;
 
 const OutputTypeInfo& typeNamed(const QString& name)
 {
@@ -64,13 +51,6 @@ void bareLoop(const OutputTypeInfo& type)
             FreeImage_Unload(toSave);
         FreeImage_Unload(loaded);
     }
-}
-
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 struct Measurement
@@ -101,7 +81,7 @@ int runChild(const QString& mode, const QString& typeName, const QString& source
 
     QElapsedTimer timer;
     timer.start();
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = bench::cpuSeconds(bench::Children::Excluded);
     // On one worker, as the bare loop runs: what the pass adds to the loads
     // and saves themselves. bench_extraction measures it on all workers.
     if (mode == "pass")
@@ -109,7 +89,7 @@ int runChild(const QString& mode, const QString& typeName, const QString& source
     else
         bareLoop(type);
     Measurement m;
-    m.cpuSeconds = cpuSeconds() - cpuStart;
+    m.cpuSeconds = bench::cpuSeconds(bench::Children::Excluded) - cpuStart;
     m.wallSeconds = double(timer.nsecsElapsed()) / 1e9;
     m.collatorKiB = baseline - start;
     m.extraKiB = peakResidentKiB() - baseline;
@@ -123,19 +103,9 @@ int runChild(const QString& mode, const QString& typeName, const QString& source
 bool measure(const QString& mode, const QString& type, const QString& source, const QString& work,
              Measurement& m)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {"--child", mode, type, source, work});
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return false;
-    return std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf %ld %ld", &m.wallSeconds,
-                       &m.cpuSeconds, &m.collatorKiB, &m.extraKiB) == 4;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const std::optional<QByteArray> output = bench::runSelf({"--child", mode, type, source, work});
+    return output && std::sscanf(output->constData(), "%lf %lf %ld %ld", &m.wallSeconds,
+                                 &m.cpuSeconds, &m.collatorKiB, &m.extraKiB) == 4;
 }
 } // namespace
 

@@ -15,6 +15,7 @@
 //
 //   bench_extraction [--rounds R] [--size WxH]
 
+#include "BenchSupport.h"
 #include "extraction/ConversionPass.h"
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
@@ -35,8 +36,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <sys/resource.h>
-#include <time.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -44,33 +44,8 @@ constexpr int kImages = 6;
 constexpr int kPages = 3;
 const QString kToolPath = QStringLiteral(ORVANE_PDFIMAGES);
 
-long peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-double seconds(const timeval& t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-// This process's threads and its waited-for children (the tool).
-double cpuSeconds()
-{
-    timespec self{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &self);
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    return double(self.tv_sec) + double(self.tv_nsec) / 1e9 + seconds(children.ru_utime) +
-           seconds(children.ru_stime);
-}
+using bench::median;
+using bench::peakResidentKiB;
 
 // The pass as it was: FreeImage's own reader, a 24-bit copy of every
 // picture for JPEG, one file after another.
@@ -150,8 +125,8 @@ bool warmUp(const Mode& mode, const QString& folder)
     if (!QDir().mkpath(folder) || !Paths::setCurrent(folder))
         return false;
     for (const char* name : {"pdf-000.ppm", "pdf-001.ppm"}) {
-        if (!NetpbmFixture::write(QDir(folder).filePath(name), NetpbmFixture::Kind::Colour, 64,
-                                  48, 1))
+        if (!NetpbmFixture::write(QDir(folder).filePath(name), NetpbmFixture::Kind::Colour, 64, 48,
+                                  1))
             return false;
     }
     runPass(mode, folder);
@@ -170,7 +145,8 @@ int runChild(const Mode& mode, const QString& pdf, const QString& work)
 
     QElapsedTimer wall;
     wall.start();
-    const double cpuStart = cpuSeconds();
+    // The tool's time is part of the extraction's: it counts once waited for.
+    const double cpuStart = bench::cpuSeconds(bench::Children::Included);
     QStringList arguments{"-f", "1", "-l", "3", pdf, QDir(work).filePath("pdf")};
     if (mode.toolWritesPng)
         arguments.prepend("-png");
@@ -179,13 +155,13 @@ int runChild(const Mode& mode, const QString& pdf, const QString& work)
 
     Measurement m;
     const double passWallStart = double(wall.nsecsElapsed()) / 1e9;
-    const double passCpuStart = cpuSeconds();
+    const double passCpuStart = bench::cpuSeconds(bench::Children::Included);
     const long peakBefore = peakResidentKiB();
     runPass(mode, work);
     m.wall = double(wall.nsecsElapsed()) / 1e9;
-    m.cpu = cpuSeconds() - cpuStart;
+    m.cpu = bench::cpuSeconds(bench::Children::Included) - cpuStart;
     m.passWall = m.wall - passWallStart;
-    m.passCpu = cpuSeconds() - passCpuStart;
+    m.passCpu = bench::cpuSeconds(bench::Children::Included) - passCpuStart;
     m.passPeakKiB = peakResidentKiB() - peakBefore;
 
     const int written = int(QDir(work).entryList(QDir::Files).size());
@@ -199,20 +175,10 @@ int runChild(const Mode& mode, const QString& pdf, const QString& work)
 
 bool measure(const Mode& mode, const QString& pdf, const QString& work, Measurement& m)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--child", QLatin1String(mode.name), pdf, work});
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return false;
-    return std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf %lf %lf %ld", &m.wall,
-                       &m.cpu, &m.passWall, &m.passCpu, &m.passPeakKiB) == 5;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const std::optional<QByteArray> output =
+        bench::runSelf({"--child", QLatin1String(mode.name), pdf, work});
+    return output && std::sscanf(output->constData(), "%lf %lf %lf %lf %ld", &m.wall, &m.cpu,
+                                 &m.passWall, &m.passCpu, &m.passPeakKiB) == 5;
 }
 } // namespace
 

@@ -6,11 +6,11 @@
 //   bench_view_browse
 //
 // The memory is measured in a child process of its own (the program runs
-// itself with --memory FOLDER EXTENSION), so that writing the pictures does
+// itself with --memory FOLDER), so that writing the pictures does
 // not count.
 
-#include "browsing/COrvaneDoc.h"
-#include "browsing/COrvaneView.h"
+#include "BenchSupport.h"
+#include "BenchView.h"
 #include "platform/DisplayImage.h"
 #include "platform/FreeImageBitmap.h"
 
@@ -18,12 +18,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,7 +31,6 @@ constexpr int kHeight = 4000;
 constexpr qint64 kDecodedBytes = qint64(kWidth) * kHeight * 3;
 constexpr int kEntries = 8;
 constexpr int kDecodeRuns = 3;
-const QSize kViewSize(800, 600);
 const char* const kExtensions[] = {"png", "jpeg", "ppm"};
 
 QString entryName(int i, const QString& extension)
@@ -69,56 +67,23 @@ bool writeFolder(const QString& folder, const QString& extension)
     return true;
 }
 
-double median(std::vector<double> values)
+using bench::median;
+
+struct Browser : bench::ShownView
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-struct Browser
-{
-    COrvaneDoc document;
-    std::unique_ptr<COrvaneView> view;
-    PaintCounter counter;
-
-    Browser(const QString& folder, int index)
-    {
-        document.m_strImageFolder = folder;
-        document.m_nImageIndex = index;
-        view = std::make_unique<COrvaneView>(&document);
-        view->resize(kViewSize);
-        view->show();
-        view->viewport()->installEventFilter(&counter);
-        view->OnInitialUpdate();
-        for (int round = 0; round < 4; ++round)
-            QCoreApplication::processEvents();
-    }
+    using ShownView::ShownView;
 
     // The time of one Next and the repaint it asks for, in seconds, or -1
     // when no repaint came.
     double timedNext()
     {
-        const int before = counter.paints;
+        const int before = counter.paints();
         QElapsedTimer timer;
         timer.start();
         view->OnNextImage();
         QCoreApplication::processEvents();
         const double seconds = timer.nsecsElapsed() / 1e9;
-        return counter.paints > before ? seconds : -1;
+        return counter.paints() > before ? seconds : -1;
     }
 };
 
@@ -138,18 +103,6 @@ double decodeSeconds(const QString& folder, const QString& extension)
     return median(runs);
 }
 
-qint64 statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // Child: browses the whole folder forward and back, letting the
 // background decodes finish at every step, and prints the peak memory
 // above what it held before the first image, in decoded images.
@@ -157,13 +110,9 @@ int measureMemory(const QString& folder)
 {
     // Index 0 shows nothing, so nothing is decoded yet.
     Browser browser(folder, 0);
-    {
-        // Resets the peak to what is held now.
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-            return 1;
-    }
-    const qint64 baseKb = statusKb("VmRSS:");
+    if (!bench::resetPeakResident())
+        return 1;
+    const long baseKb = bench::statusKiB("VmRSS");
     int mostHeld = 0;
     for (int step = 0; step < 2 * kEntries; ++step) {
         if (step < kEntries)
@@ -174,7 +123,7 @@ int measureMemory(const QString& folder)
         browser.view->waitForNeighbours();
         mostHeld = std::max(mostHeld, browser.view->heldImages());
     }
-    const qint64 peakKb = statusKb("VmHWM:");
+    const long peakKb = bench::peakResidentKiB();
     if (baseKb < 0 || peakKb < 0)
         return 1;
     std::printf("%.2f %d\n", double(peakKb - baseKb) * 1024 / double(kDecodedBytes), mostHeld);
@@ -215,12 +164,11 @@ int main(int argc, char** argv)
             }
         }
 
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--memory"), folder.path()});
-        child.waitForFinished(-1);
-        const QList<QByteArray> memory = child.readAllStandardOutput().trimmed().split(' ');
-        if (decode <= 0 || child.exitCode() != 0 || memory.size() != 2) {
+        const std::optional<QByteArray> output =
+            bench::runSelf({QStringLiteral("--memory"), folder.path()});
+        const QList<QByteArray> memory =
+            output ? output->trimmed().split(' ') : QList<QByteArray>();
+        if (decode <= 0 || memory.size() != 2) {
             std::fprintf(stderr, "%s: a measurement failed\n", ext);
             status = 1;
             continue;

@@ -9,8 +9,7 @@
 //
 // Prints Google Benchmark's table, then the ratios.
 
-#include "browsing/COrvaneDoc.h"
-#include "browsing/COrvaneView.h"
+#include "BenchView.h"
 #include "platform/FreeImageBitmap.h"
 
 #include <QApplication>
@@ -31,7 +30,6 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kEntries = 500;
 constexpr int kManyEntries = 50000;
-const QSize kViewSize(800, 600);
 
 const std::string kDecode = "decode";
 const std::string kScrollStep = "scroll_step_repaint";
@@ -39,26 +37,10 @@ const std::string kNextImage = "next_image_repaint";
 const char* const kExtensions[] = {"ppm", "bmp"};
 const std::string kManySuffix = "/ppm-50000";
 
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 struct Fixture
 {
     QTemporaryDir folder;
-    COrvaneDoc document;
-    std::unique_ptr<COrvaneView> view;
-    PaintCounter counter;
+    std::unique_ptr<bench::ShownView> shown;
     QString extension;
     QString firstName;
 
@@ -90,16 +72,8 @@ struct Fixture
         // A listing taken right after the folder changed is not trusted;
         // the benchmark measures a folder that has been still.
         QThread::msleep(300);
-        document.m_strImageFolder = folder.path();
-        document.m_nImageIndex = entries / 2;
-        view = std::make_unique<COrvaneView>(&document);
-        view->resize(kViewSize);
-        view->show();
-        view->viewport()->installEventFilter(&counter);
-        view->OnInitialUpdate();
-        for (int round = 0; round < 4; ++round)
-            QCoreApplication::processEvents();
-        return view->horizontalScrollBar()->isVisible() && counter.paints > 0;
+        shown = std::make_unique<bench::ShownView>(folder.path(), entries / 2);
+        return shown->view->horizontalScrollBar()->isVisible() && shown->counter.paints() > 0;
     }
 
     bool writePicture()
@@ -146,25 +120,25 @@ void decode(benchmark::State& state, Fixture* fixture)
 // the strip it uncovers.
 void scrollStep(benchmark::State& state, Fixture* fixture)
 {
-    QScrollBar* bar = fixture->view->horizontalScrollBar();
+    QScrollBar* bar = fixture->shown->view->horizontalScrollBar();
     bool forward = true;
-    const int paintsBefore = fixture->counter.paints;
+    const int paintsBefore = fixture->shown->counter.paints();
     for (auto _ : state) {
         bar->triggerAction(forward ? QAbstractSlider::SliderSingleStepAdd
                                    : QAbstractSlider::SliderSingleStepSub);
         forward = !forward;
         QCoreApplication::processEvents();
     }
-    if (fixture->counter.paints - paintsBefore < state.iterations())
+    if (fixture->shown->counter.paints() - paintsBefore < state.iterations())
         state.SkipWithError("a scroll step did not repaint");
 }
 
 // Next and previous in turn, so that every step shows another file.
 void nextImage(benchmark::State& state, Fixture* fixture)
 {
-    COrvaneView& view = *fixture->view;
+    COrvaneView& view = *fixture->shown->view;
     bool forward = true;
-    const int paintsBefore = fixture->counter.paints;
+    const int paintsBefore = fixture->shown->counter.paints();
     for (auto _ : state) {
         if (forward)
             view.OnNextImage();
@@ -173,7 +147,7 @@ void nextImage(benchmark::State& state, Fixture* fixture)
         forward = !forward;
         QCoreApplication::processEvents();
     }
-    if (fixture->counter.paints - paintsBefore < state.iterations())
+    if (fixture->shown->counter.paints() - paintsBefore < state.iterations())
         state.SkipWithError("a step did not repaint");
 }
 
