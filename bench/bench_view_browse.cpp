@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "BenchView.h"
+#include "browsing/ImageDecoder.h"
 #include "platform/DisplayImage.h"
 #include "platform/FreeImageBitmap.h"
 
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -90,14 +92,17 @@ struct Browser : bench::ShownView
 double decodeSeconds(const QString& folder, const QString& extension)
 {
     const QString path = QDir(folder).filePath(entryName(0, extension));
-    const FREE_IMAGE_FORMAT format = FreeImageBitmap::formatFromFileName(path);
+    const FREE_IMAGE_FORMAT format = ImageDecoder::formatOf(path);
     std::vector<double> runs;
     for (int i = 0; i < kDecodeRuns; ++i) {
+        // As the view decodes a file it has not decoded ahead: the checks,
+        // the program's own reader for Netpbm files, the drawable image.
         QElapsedTimer timer;
         timer.start();
-        const FreeImageBitmap bitmap = FreeImageBitmap::load(format, path);
+        const ImageDecoder::Result decoded =
+            ImageDecoder::decode(path, format, std::numeric_limits<qint64>::max());
         runs.push_back(timer.nsecsElapsed() / 1e9);
-        if (!bitmap)
+        if (decoded.image.isNull())
             return -1;
     }
     return median(runs);

@@ -133,12 +133,19 @@ ShownImageCache::Slot* ShownImageCache::find(const QString& path)
 }
 
 // A decode under way is told to stop and left to end on its own: nothing
-// here waits for it.
+// here waits for it. A decoded image goes to the worker to be released:
+// giving a large picture's memory back to the system costs milliseconds
+// that a step to the next image should not wait for, and the worker
+// releases it before it starts any decode asked for later, so no more
+// images are in memory at once than the cache holds.
 void ShownImageCache::drop(SlotList::iterator slot)
 {
     if (const std::shared_ptr<Job>& job = (*slot)->job) {
         job->cancel.store(true, std::memory_order_relaxed);
         job->withdraw();
+    }
+    if (!(*slot)->image.isNull()) {
+        m_worker.start([image = std::move((*slot)->image)]() mutable { image = DisplayImage(); });
     }
     m_slots.erase(slot);
 }
