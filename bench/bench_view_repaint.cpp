@@ -10,6 +10,7 @@
 // Prints Google Benchmark's table, then the ratios.
 
 #include "BenchView.h"
+#include "browsing/ImageDecoder.h"
 #include "platform/FreeImageBitmap.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,13 +108,15 @@ struct Fixture
 
 void decode(benchmark::State& state, Fixture* fixture)
 {
-    QDir::setCurrent(fixture->folder.path());
-    const FREE_IMAGE_FORMAT format = FreeImageBitmap::formatFromFileName(fixture->firstName);
+    // As the view decodes a file it has not decoded ahead.
+    const QString path = QDir(fixture->folder.path()).filePath(fixture->firstName);
+    const FREE_IMAGE_FORMAT format = ImageDecoder::formatOf(path);
     for (auto _ : state) {
-        FreeImageBitmap bitmap = FreeImageBitmap::load(format, fixture->firstName);
-        if (!bitmap)
+        const ImageDecoder::Result decoded =
+            ImageDecoder::decode(path, format, std::numeric_limits<qint64>::max());
+        if (decoded.image.isNull())
             state.SkipWithError("the picture did not load");
-        benchmark::DoNotOptimize(bitmap.get());
+        benchmark::DoNotOptimize(decoded.image.size());
     }
 }
 
