@@ -7,13 +7,9 @@
 #   install_test.sh BUILD_DIR VERSION APP_ID WINDOW_TOOL OUTPUT_FOLDER
 set -euo pipefail
 
-if [ "${1:-}" != "--inside" ]; then
-    for tool in xvfb-run xauth xdotool xprop import identify desktop-file-validate appstreamcli man; do
-        command -v "$tool" >/dev/null || { echo "install test: $tool is missing" >&2; exit 1; }
-    done
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$@"
-fi
-shift
+source "$(dirname "$0")/under_xvfb.sh"
+orvane_under_xvfb "install test" "xdotool xprop import identify desktop-file-validate appstreamcli man" "$0" "$@"
+set -- "${ORVANE_ARGS[@]}"
 build=$1
 version=$2
 app_id=$3

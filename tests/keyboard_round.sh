@@ -11,13 +11,9 @@
 # every command goes in as keys.
 set -euo pipefail
 
-if [ "${1:-}" != "--inside" ]; then
-    for tool in xvfb-run xauth xdotool import compare; do
-        command -v "$tool" >/dev/null || { echo "keyboard round: $tool is missing" >&2; exit 1; }
-    done
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$@"
-fi
-shift
+source "$(dirname "$0")/under_xvfb.sh"
+orvane_under_xvfb "keyboard round" "xdotool import compare" "$0" "$@"
+set -- "${ORVANE_ARGS[@]}"
 program=$1
 window_tool=$2
 pdf_tool=$3

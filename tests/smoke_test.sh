@@ -4,13 +4,9 @@
 #   smoke_test.sh PROGRAM WINDOW_TOOL OUTPUT_FOLDER
 set -euo pipefail
 
-if [ "${1:-}" != "--inside" ]; then
-    for tool in xvfb-run xauth import identify compare; do
-        command -v "$tool" >/dev/null || { echo "smoke test: $tool is missing" >&2; exit 1; }
-    done
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$@"
-fi
-shift
+source "$(dirname "$0")/under_xvfb.sh"
+orvane_under_xvfb "smoke test" "import identify compare" "$0" "$@"
+set -- "${ORVANE_ARGS[@]}"
 program=$1
 window_tool=$2
 output=$3
