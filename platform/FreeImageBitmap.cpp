@@ -90,16 +90,40 @@ bool FreeImageBitmap::canSave(FREE_IMAGE_FORMAT format) const
 }
 
 namespace {
+#ifndef _WIN32
+// The process's file-creation mask. The kernel tells it without changing
+// it; only where it does not is the mask set and put back, once, before
+// the saves that run on several threads at a time could interleave there.
+mode_t creationMask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        return mode_t(value);
+                }
+            }
+        }
+        const mode_t current = ::umask(0);
+        ::umask(current);
+        return current;
+    }();
+    return mask;
+}
+#endif
+
 // QTemporaryFile creates its file readable by the owner only; the result
 // should get the mode any newly written file gets.
-void giveNewFileMode(const QString& path)
+void giveNewFileMode(QFile& file)
 {
 #ifndef _WIN32
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
+    ::fchmod(file.handle(), 0666 & ~creationMask());
 #else
-    Q_UNUSED(path);
+    Q_UNUSED(file);
 #endif
 }
 
@@ -196,11 +220,11 @@ bool FreeImageBitmap::saveReplacing(FREE_IMAGE_FORMAT format, const QString& pat
     const bool saved = FreeImage_SaveToHandle(format, m_bitmap, &io, &writeTarget, flags) != FALSE;
     if (!saved || !writeTarget.flushed())
         return false; // QTemporaryFile removes the file
+    giveNewFileMode(temporary);
     temporary.close();
     if (temporary.error() != QFileDevice::NoError)
         return false;
     const QString temporaryPath = temporary.fileName();
-    giveNewFileMode(temporaryPath);
     std::error_code error;
     std::filesystem::rename(Paths::toFilesystem(temporaryPath),
                             Paths::toFilesystem(target.absoluteFilePath()), error);

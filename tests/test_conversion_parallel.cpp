@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
+#include <sys/stat.h>
 
 // The pass on several workers against the same pass on one: the same files
 // with the same bytes, whatever the timing, also where one file's result
@@ -111,6 +113,7 @@ private slots:
     void sameFolderAsSequential();
     void laterFileWins_data();
     void laterFileWins();
+    void resultsTakeTheCreationMask();
 };
 
 void TestConversionParallel::sameFolderAsSequential_data()
@@ -208,6 +211,35 @@ void TestConversionParallel::laterFileWins()
         QVERIFY2(difference.isEmpty(),
                  qPrintable(QStringLiteral("round %1: %2").arg(round + 1).arg(difference)));
     }
+}
+
+// Saves on several workers at once give every result the mode a new file
+// gets, and leave the process's creation mask as it was.
+void TestConversionParallel::resultsTakeTheCreationMask()
+{
+    constexpr mode_t kMask = 022;
+    const mode_t before = ::umask(kMask);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    constexpr int kRounds = 5;
+    constexpr int kFiles = 24;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < kFiles; ++i) {
+            QVERIFY(
+                NetpbmFixture::write(QDir(dir.path()).filePath(QStringLiteral("pdf-%1.ppm").arg(i)),
+                                     NetpbmFixture::Kind::Colour, 16, 12, uint32_t(i)));
+        }
+        QVERIFY(Paths::setCurrent(dir.path()));
+        ConvertIntermediates(OutputType::Bmp, dir.path(), 2);
+        QCOMPARE(::umask(kMask), kMask);
+        for (int i = 0; i < kFiles; ++i) {
+            const std::filesystem::path result =
+                Paths::toFilesystem(QDir(dir.path()).filePath(QStringLiteral("pdf-%1.bmp").arg(i)));
+            QCOMPARE(std::filesystem::status(result).permissions(),
+                     std::filesystem::perms(0666 & ~kMask));
+        }
+    }
+    ::umask(before);
 }
 
 QTEST_MAIN(TestConversionParallel)
