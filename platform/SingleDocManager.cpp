@@ -1,6 +1,7 @@
 #include "platform/SingleDocManager.h"
 
 #include "platform/Document.h"
+#include "platform/FileStamp.h"
 #include "platform/ModalPrompts.h"
 #include "platform/RecentFileList.h"
 
@@ -45,8 +46,10 @@ bool SingleDocManager::openFile(const QString& path)
 {
     const QFileInfo info(path);
     QFile file(info.absoluteFilePath());
-    // A folder opens for reading on Linux, but is no document.
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is a document: a folder opens for reading on
+    // Linux, and opening a named pipe waits for a writer.
+    const std::optional<FileStamp> stamp = FileStamp::of(info.absoluteFilePath());
+    if (!stamp || !stamp->isRegularFile() || !file.open(QIODevice::ReadOnly)) {
         ModalPrompts::message(&m_frame, m_texts.failedToOpen, m_texts.messageCaption,
                               ModalPrompts::Icon::Warning);
         return false;

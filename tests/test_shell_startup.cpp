@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QtTest>
+#include <sys/stat.h>
 
 // The command line, the start-up window and the settings kept between runs.
 class TestShellStartup : public QObject
@@ -83,11 +84,14 @@ void TestShellStartup::startupFailsForUnreadableFile_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("missing file") << "missing.pdf";
     QTest::newRow("folder") << ".";
+    QTest::newRow("named pipe") << "pipe.pdf"; // made by the test; opening it would wait
 }
 
 void TestShellStartup::startupFailsForUnreadableFile()
 {
     QFETCH(QString, name);
+    if (name == "pipe.pdf")
+        QCOMPARE(::mkfifo(QFile::encodeName(m_files->filePath(name)).constData(), 0600), 0);
     ModalPrompts::Script script;
     auto app = ShellFixture::start({m_files->filePath(name)});
     QVERIFY(!app);
