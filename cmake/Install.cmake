@@ -66,7 +66,6 @@ set(orvane_docdir ${CMAKE_INSTALL_DATADIR}/doc/orvane)
 install(FILES ${orvane_staged}/copyright ${orvane_staged}/changelog.gz
         DESTINATION ${orvane_docdir})
 
-set(ORVANE_ICON_SIZES 16 22 24 32 48 64 128 256)
 foreach(size IN LISTS ORVANE_ICON_SIZES)
   install(FILES ${PROJECT_SOURCE_DIR}/res/icons/orvane-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

@@ -23,8 +23,7 @@ public:
             Crashed
         };
         Kind kind = FailedToStart;
-        int exitCode = 0;   // Exited: the exit status
-        int startError = 0; // FailedToStart: the system's error number
+        int exitCode = 0; // Exited: the exit status
     };
 
     // How much of the program's standard error is kept; the rest is read

@@ -31,9 +31,8 @@ struct DialogTemplate
 {
     const char* caption; // UTF-8
     // As the resource names it; the dialog takes the desktop's font size
-    // rather than the resource's point size (see DialogFont).
+    // (see DialogFont).
     const char* fontFamily;
-    int fontPointSize;
     int width, height;
     std::vector<DialogControl> controls; // in tab order
 };

@@ -57,8 +57,8 @@ QList<FoundFile> FileFinder::find(const QString& folder, const QString& pattern)
     const QFileInfoList entries = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     const QRegularExpression re = wildcard(pattern);
-    // The view lists its folder at every repaint: sort keys make the
-    // natural order cheap for folders of hundreds of entries.
+    // Sort keys make the natural order cheap for folders of thousands of
+    // entries.
     struct Keyed
     {
         FoundFile entry;

@@ -1,5 +1,6 @@
 #include "platform/FreeImageBitmap.h"
 
+#include "platform/NetpbmFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -56,12 +57,6 @@ FREE_IMAGE_FORMAT FreeImageBitmap::formatFromFileName(const QString& name)
 
 namespace {
 constexpr unsigned kWbmpMaxSide = 65535;
-
-bool isNetpbm(FREE_IMAGE_FORMAT format)
-{
-    return format == FIF_PBM || format == FIF_PBMRAW || format == FIF_PGM || format == FIF_PGMRAW ||
-           format == FIF_PPM || format == FIF_PPMRAW;
-}
 } // namespace
 
 bool FreeImageBitmap::canSave(FREE_IMAGE_FORMAT format) const
@@ -80,7 +75,7 @@ bool FreeImageBitmap::canSave(FREE_IMAGE_FORMAT format) const
     // palette indices with the row padding: the picture comes out inverted
     // (its reader gives black the index 0) and sheared unless the width is a
     // multiple of 8.
-    if (bpp == 1 && isNetpbm(format))
+    if (bpp == 1 && Netpbm::isNetpbmFormat(format))
         return false;
     // FreeImage's WBMP writer keeps only the low 16 bits of the width and
     // the height, and still reports success.

@@ -2,6 +2,7 @@
 
 #include "platform/DecodeLimit.h"
 #include "platform/ImageFile.h"
+#include "platform/ImageHeaderReaders.h"
 #include "platform/NetpbmFile.h"
 
 #include <QByteArray>
@@ -12,11 +13,6 @@
 namespace {
 constexpr qint64 kBmpHeadersSize = 14 + 40;
 constexpr qint64 kPngHeaderSize = 8 + 8 + 13;
-// Deflate turns at most 258 bytes into 2 bits, about 1032 to 1; with a
-// margin, a PNG holding fewer bytes than this share of its pixels'
-// cannot be whole.
-constexpr qint64 kDeflateMaxRatio = 1100;
-constexpr qint64 kRleMaxPixelsPerByte = 128;
 
 quint16 le16(const QByteArray& bytes, int at)
 {
@@ -31,11 +27,6 @@ quint32 le32(const QByteArray& bytes, int at)
 quint32 be32(const QByteArray& bytes, int at)
 {
     return qFromBigEndian<quint32>(bytes.constData() + at);
-}
-
-qint64 rowBytes(qint64 width, qint64 bitsPerPixel)
-{
-    return (width * bitsPerPixel + 7) / 8;
 }
 
 // JPEG and PNG: what FreeImage's reader makes of the header alone.
@@ -71,6 +62,7 @@ bool ImageHeaders::isBrowsable(FREE_IMAGE_FORMAT format)
 
 std::optional<ImageHeader> ImageHeaders::read(const ImageFile& file, FREE_IMAGE_FORMAT format)
 {
+    using namespace ImageHeaderReaders;
     if (Netpbm::isNetpbmFormat(format))
         return readNetpbm(file);
     switch (format) {
@@ -90,7 +82,7 @@ std::optional<ImageHeader> ImageHeaders::read(const ImageFile& file, FREE_IMAGE_
     }
 }
 
-std::optional<ImageHeader> ImageHeaders::readBmp(const ImageFile& file)
+std::optional<ImageHeader> ImageHeaderReaders::readBmp(const ImageFile& file)
 {
     const QByteArray bytes = file.read(0, kBmpHeadersSize);
     if (bytes.size() < 14 + 12 || !bytes.startsWith("BM"))
@@ -125,7 +117,7 @@ std::optional<ImageHeader> ImageHeaders::readBmp(const ImageFile& file)
     const qint64 raster = file.size() - pixelsAt;
     if (compression == kRgb || compression == kBitFields) {
         // Uncompressed rows are stored whole, padded to 4 bytes.
-        const qint64 stride = (header.width * bpp + 31) / 32 * 4;
+        const qint64 stride = dibPitch(header.width, bpp);
         if (header.height > raster / stride)
             return std::nullopt;
     } else if (header.width * header.height > raster * kRleMaxPixelsPerByte) {
@@ -137,7 +129,7 @@ std::optional<ImageHeader> ImageHeaders::readBmp(const ImageFile& file)
     return header;
 }
 
-std::optional<ImageHeader> ImageHeaders::readWbmp(const ImageFile& file)
+std::optional<ImageHeader> ImageHeaderReaders::readWbmp(const ImageFile& file)
 {
     const QByteArray bytes = file.read(0, 16);
     int at = 0;
@@ -170,7 +162,7 @@ std::optional<ImageHeader> ImageHeaders::readWbmp(const ImageFile& file)
 }
 
 // The Netpbm check already bounds the pixels by the file's size.
-std::optional<ImageHeader> ImageHeaders::readNetpbm(const ImageFile& file)
+std::optional<ImageHeader> ImageHeaderReaders::readNetpbm(const ImageFile& file)
 {
     const std::optional<Netpbm::Header> netpbm = Netpbm::inspect(file);
     if (!netpbm)
@@ -184,7 +176,7 @@ std::optional<ImageHeader> ImageHeaders::readNetpbm(const ImageFile& file)
     return header;
 }
 
-std::optional<ImageHeader> ImageHeaders::readPng(const ImageFile& file)
+std::optional<ImageHeader> ImageHeaderReaders::readPng(const ImageFile& file)
 {
     static const char kSignature[] = "\x89PNG\r\n\x1a\n";
     const QByteArray bytes = file.read(0, kPngHeaderSize);

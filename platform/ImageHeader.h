@@ -26,14 +26,8 @@ bool isBrowsable(FREE_IMAGE_FORMAT format);
 // (a TIFF layout FreeImage's reader mishandles, say), or claims more
 // pixels than the file holds the bytes for.
 //
-// BMP, WBMP, Netpbm and TIFF headers are parsed here; JPEG and PNG go
-// through FreeImage's header-only load (FIF_LOAD_NOPIXELS), which only
-// some of its readers support.
+// BMP, WBMP, Netpbm, PNG and TIFF headers are parsed by the program's own
+// readers (ImageHeaderReaders.h); JPEG goes through FreeImage's header-only
+// load (FIF_LOAD_NOPIXELS).
 std::optional<ImageHeader> read(const ImageFile& file, FREE_IMAGE_FORMAT format);
-
-std::optional<ImageHeader> readBmp(const ImageFile& file);
-std::optional<ImageHeader> readWbmp(const ImageFile& file);
-std::optional<ImageHeader> readNetpbm(const ImageFile& file);
-std::optional<ImageHeader> readPng(const ImageFile& file);
-std::optional<ImageHeader> readTiff(const ImageFile& file);
 } // namespace ImageHeaders

@@ -1,7 +1,7 @@
 #include "platform/ListingCache.h"
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 
 namespace {
 constexpr qint64 kNsPerMs = 1000000;
@@ -12,11 +12,12 @@ constexpr qint64 kFineGranularityNs = 100 * kNsPerMs;
 // FAT keeps modification times in steps of two seconds.
 constexpr qint64 kCoarseGranularityNs = 2 * kNsPerSecond;
 
+// On the clock that file times are taken from.
 qint64 wallClockNs()
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return qint64(now.tv_sec) * kNsPerSecond + now.tv_nsec;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 } // namespace
 
@@ -32,8 +33,7 @@ const QList<FoundFile>& ListingCache::find(const QString& folder, const QString&
     // Read before the listing: a change while listing leaves a later
     // time than this one, and so a listing that is taken again.
     const std::optional<FileStamp> stamp = FileStamp::of(folder);
-    if (m_trusted && stamp && m_stamp && *stamp == *m_stamp && folder == m_folder &&
-        pattern == m_pattern)
+    if (m_trusted && stamp && *stamp == *m_stamp && folder == m_folder && pattern == m_pattern)
         return m_listing;
 
     const qint64 listedAt = wallClockNs();

@@ -1,5 +1,6 @@
 #include "platform/ImageFile.h"
 #include "platform/ImageHeader.h"
+#include "platform/ImageHeaderReaders.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -175,7 +176,7 @@ bool oneOf(quint32 value, std::initializer_list<quint32> allowed)
 }
 } // namespace
 
-std::optional<ImageHeader> ImageHeaders::readTiff(const ImageFile& file)
+std::optional<ImageHeader> ImageHeaderReaders::readTiff(const ImageFile& file)
 {
     const QByteArray start = file.read(0, 8);
     if (start.size() != 8)
@@ -267,20 +268,20 @@ std::optional<ImageHeader> ImageHeaders::readTiff(const ImageFile& file)
         ratio = 1;
         break;
     case kPackBits:
-        ratio = 64;
+        ratio = kPackBitsMaxRatio;
         break;
     case kLzw:
-        ratio = 3000;
+        ratio = kLzwMaxRatio;
         break;
     case kDeflate:
     case kDeflateOld:
-        ratio = 1100;
+        ratio = kDeflateMaxRatio;
         break;
     default:
         break;
     }
     if (ratio > 0) {
-        const qint64 row = (qint64(*width) * *bits * *samples + 7) / 8;
+        const qint64 row = rowBytes(*width, qint64(*bits) * *samples);
         if (qint64(*height) > file.size() * ratio / row)
             return std::nullopt;
     }

@@ -10,29 +10,20 @@
 #include <cmath>
 
 namespace {
-// WCAG 2's least contrast for the parts of a graphic needed to make it out.
-const double kGraphicContrast = 3.0;
 // What an outline asks of its colour: the contrast WCAG 2 asks of text, so
 // that it is plainly clear of the least a glyph's edge may have.
 const double kOutlineContrast = 4.5;
 
+// sRGB channels made linear, weighted for the eye.
 double linear(int channel)
 {
     const double c = channel / 255.0;
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-// WCAG 2 relative luminance.
 double luminance(QRgb rgb)
 {
     return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // A tool button shows its glyph on the window colour and, under the pointer
@@ -44,7 +35,8 @@ struct Faces
 
     double lowestContrast(QRgb colour) const
     {
-        return std::min(contrast(colour, button), contrast(colour, window));
+        return std::min(ToolbarIcons::contrast(colour, button),
+                        ToolbarIcons::contrast(colour, window));
     }
 };
 
@@ -77,7 +69,8 @@ void addOutline(QImage& glyph, const Faces& faces, QRgb outline, int width)
     const int h = drawn.height();
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            if (!opaque(drawn, x, y) || faces.lowestContrast(drawn.pixel(x, y)) >= kGraphicContrast)
+            if (!opaque(drawn, x, y) ||
+                faces.lowestContrast(drawn.pixel(x, y)) >= ToolbarIcons::kGraphicContrast)
                 continue;
             for (int ny = std::max(0, y - width); ny <= std::min(h - 1, y + width); ++ny) {
                 for (int nx = std::max(0, x - width); nx <= std::min(w - 1, x + width); ++nx) {
@@ -95,6 +88,13 @@ QString doubleSizePath(const QString& path)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("@2x.png");
 }
 } // namespace
+
+double ToolbarIcons::contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 ToolbarIcons::ToolbarIcons(const QImage& strip, const QImage& strip2x, int side, QColor faceKey)
     : m_strip(strip.convertToFormat(QImage::Format_ARGB32)), m_side(side),

@@ -20,6 +20,12 @@ class QWidget;
 class ToolbarIcons
 {
 public:
+    // WCAG 2's least contrast for the parts of a graphic needed to make it
+    // out, which every glyph's edge keeps against the button face.
+    static constexpr double kGraphicContrast = 3.0;
+    // WCAG 2's contrast ratio of two colours' relative luminances, 1 to 21.
+    static double contrast(QRgb a, QRgb b);
+
     // strip2x may be null; when it is not, it must be twice the strip's size.
     ToolbarIcons(const QImage& strip, const QImage& strip2x, int side, QColor faceKey);
 

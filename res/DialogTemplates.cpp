@@ -14,7 +14,6 @@ const DialogTemplate& DialogTemplates::outputType()
     static const DialogTemplate dialog{
         "图片输出类型:",
         "MS Shell Dlg",
-        8,
         309,
         118,
         {
@@ -38,7 +37,6 @@ const DialogTemplate& DialogTemplates::aboutBox()
     static const DialogTemplate dialog{
         "关于 Orvane",
         "宋体",
-        9,
         235,
         165,
         {

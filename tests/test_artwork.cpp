@@ -1,5 +1,6 @@
 #include "about/CAboutDlg.h"
 #include "app/CMainFrame.h"
+#include "platform/ToolbarIcons.h"
 #include "res/ResourceIds.h"
 #include "support/ShellFixture.h"
 
@@ -20,30 +21,10 @@ const int kGlyphSide = 29;
 const QSize kGlyphSize(kGlyphSide, kGlyphSide);
 const QSize kAboutIconSize(32, 32);
 const int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
-// WCAG 2's least contrast for the parts of a graphic needed to make it out.
-const double kMinimumContrast = 3.0;
+const double kMinimumContrast = ToolbarIcons::kGraphicContrast;
 const int kToolbarCommands[] = {ids::ID_EXTRACT_IMAGES, ids::ID_PREV_IMAGE, ids::ID_NEXT_IMAGE,
                                 ids::ID_APP_ABOUT};
 const char* const kGlyphNames[] = {"extract", "previous", "next", "about"};
-
-// WCAG 2 relative luminance: sRGB channels made linear, weighted for the eye.
-double linear(int channel)
-{
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(QRgb rgb)
-{
-    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // A pixel painted over the face, as the toolbar shows it.
 QRgb over(QRgb pixel, QRgb face)
@@ -85,7 +66,8 @@ EdgeContrast edgeContrast(const QImage& glyph, QRgb face)
             if (covered(glyph, x - 1, y) && covered(glyph, x + 1, y) && covered(glyph, x, y - 1) &&
                 covered(glyph, x, y + 1))
                 continue;
-            result.lowest = std::min(result.lowest, contrast(over(glyph.pixel(x, y), face), face));
+            result.lowest = std::min(result.lowest,
+                                     ToolbarIcons::contrast(over(glyph.pixel(x, y), face), face));
             ++result.pixels;
         }
     }
