@@ -109,7 +109,7 @@ void convertRow(const Header& header, BYTE* line)
     }
 }
 
-FreeImageBitmap readDirectly(int fd, const Header& header)
+FreeImageBitmap readDirectly(int fd, const Header& header, const std::atomic_bool* cancel)
 {
     FreeImageBitmap bitmap = allocateFor(header);
     if (!bitmap)
@@ -120,6 +120,8 @@ FreeImageBitmap readDirectly(int fd, const Header& header)
     iovec pieces[kMaxBatchRows];
     int64_t offset = header.rasterOffset;
     for (int64_t first = 0; first < header.height; first += batchRows) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return {};
         const int64_t rows = std::min(batchRows, header.height - first);
         for (int64_t r = 0; r < rows; ++r) {
             // FreeImage keeps the bottom row first.
@@ -138,21 +140,23 @@ FreeImageBitmap readDirectly(int fd, const Header& header)
 
 } // namespace
 
-FreeImageBitmap load(const ImageFile& file)
+FreeImageBitmap load(const ImageFile& file, const Header& header, const std::atomic_bool* cancel)
 {
-    FileBytes bytes(file);
-    const std::optional<Header> header = readHeader(bytes, file.size());
-    if (!header)
-        return {};
-    if (hasDirectReader(*header))
-        return readDirectly(file.descriptor(), *header);
-    return file.load(FIF_PPM, 0);
+    if (hasDirectReader(header))
+        return readDirectly(file.descriptor(), header, cancel);
+    return file.load(FIF_PPM, 0, cancel);
 }
 
-FreeImageBitmap load(const QString& path)
+FreeImageBitmap load(const ImageFile& file, const std::atomic_bool* cancel)
+{
+    const std::optional<Header> header = inspect(file);
+    return header ? load(file, *header, cancel) : FreeImageBitmap();
+}
+
+FreeImageBitmap load(const QString& path, const std::atomic_bool* cancel)
 {
     const std::optional<ImageFile> file = ImageFile::open(path);
-    return file ? load(*file) : FreeImageBitmap();
+    return file ? load(*file, cancel) : FreeImageBitmap();
 }
 
 std::optional<Header> inspect(const ImageFile& file)

@@ -5,6 +5,7 @@
 
 #include <FreeImage.h>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 class ImageFile;
@@ -17,10 +18,14 @@ namespace Netpbm {
 // The bitmap that FreeImage_Load(FIF_PPM, path, 0) gives for the file, the
 // same type, depth, palette and pixels; null when the file is no regular
 // file, fails the checks or cannot be read whole. A FIFO or a device by
-// that name is never read, so it cannot block.
-FreeImageBitmap load(const QString& path);
+// that name is never read, so it cannot block. A set `cancel` makes the
+// load give up, null, at its next read.
+FreeImageBitmap load(const QString& path, const std::atomic_bool* cancel = nullptr);
 // The same for a file already opened.
-FreeImageBitmap load(const ImageFile& file);
+FreeImageBitmap load(const ImageFile& file, const std::atomic_bool* cancel = nullptr);
+// The same for a file already opened whose header inspect() has given.
+FreeImageBitmap load(const ImageFile& file, const Header& header,
+                     const std::atomic_bool* cancel = nullptr);
 
 // The checked header of a regular file, without reading its raster.
 std::optional<Header> inspect(const QString& path);
