@@ -26,17 +26,19 @@ const QRegularExpression& notWrittenLine()
         "^I/O Error(?: \\(\\d+\\))?: (?:Couldn't open image file|Error writing) '(.*)'\\r?$"));
     return line;
 }
+
+// The name of the image file that a line of the tool's messages says it
+// could not write; empty for any other line.
+QString fileNotWritten(const QByteArray& line)
+{
+    const QRegularExpressionMatch match = notWrittenLine().match(QString::fromLocal8Bit(line));
+    return match.hasMatch() ? QFileInfo(match.captured(1)).fileName() : QString();
+}
 } // namespace
 
 ExtractionJob::FolderState ExtractionJob::toolFilesIn(const QString& folder)
 {
     return stateOf(ConversionPass::listIntermediates(folder));
-}
-
-QString ExtractionJob::fileNotWritten(const QByteArray& line)
-{
-    const QRegularExpressionMatch match = notWrittenLine().match(QString::fromLocal8Bit(line));
-    return match.hasMatch() ? QFileInfo(match.captured(1)).fileName() : QString();
 }
 
 ExtractionJob::FolderState ExtractionJob::stateOf(const QList<FoundFile>& toolFiles)

@@ -41,9 +41,6 @@ public:
     };
 
     static FolderState toolFilesIn(const QString& folder);
-    // The name of the image file that a line of the tool's messages says it
-    // could not write; empty for any other line.
-    static QString fileNotWritten(const QByteArray& line);
 
     // `before` is the folder as it was before the tool started.
     ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
