@@ -155,7 +155,6 @@ void ConversionPass::setHandlers(Handlers handlers)
 void ConversionPass::start()
 {
     if (m_groups.isEmpty()) {
-        m_finished = true;
         if (m_handlers.finished)
             m_handlers.finished();
         return;
@@ -189,7 +188,6 @@ void ConversionPass::work()
         }
     }
     if (--m_running == 0) {
-        m_finished = true;
         if (m_handlers.finished)
             m_handlers.finished();
     }

@@ -8,7 +8,6 @@
 #include <QThreadPool>
 #include <atomic>
 #include <functional>
-#include <memory>
 
 // Converts a list of the tool's files to one output type on a pool of
 // workers, each holding at most one decoded picture (and its copy, where
@@ -53,8 +52,6 @@ public:
 
     int total() const { return int(m_files.size()); }
     int handled() const { return m_handled.load(); }
-    int workers() const { return m_workers; }
-    bool isFinished() const { return m_finished.load(); }
 
 private:
     void work();
@@ -72,6 +69,5 @@ private:
     std::atomic<int> m_handled{0};
     std::atomic<int> m_running{0};
     std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_finished{false};
     QThreadPool m_pool;
 };
