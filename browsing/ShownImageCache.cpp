@@ -53,7 +53,7 @@ ShownImageCache::ShownImageCache()
 
 ShownImageCache::~ShownImageCache()
 {
-    clear();
+    dropAllBut({});
     m_worker.waitForDone();
 }
 
@@ -115,12 +115,6 @@ void ShownImageCache::waitForNeighbours()
         else
             ++it;
     }
-}
-
-void ShownImageCache::clear()
-{
-    while (!m_slots.empty())
-        drop(m_slots.begin());
 }
 
 ShownImageCache::Slot* ShownImageCache::find(const QString& path)

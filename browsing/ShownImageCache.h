@@ -43,7 +43,6 @@ public:
     void waitForNeighbours();
     // Images held, decoded or being decoded.
     int heldImages() const { return int(m_slots.size()); }
-    void clear();
 
 private:
     struct Job;
