@@ -75,11 +75,9 @@ const DisplayImage& ShownImageCache::show(const FoundFile& entry, const FoundFil
     Slot* shown = nullptr;
     if (now && now->isRegularFile()) {
         shown = find(entry.path);
-        if (shown && !collect(*shown, Wait::OrTakeBack)) {
-            drop(std::find_if(m_slots.begin(), m_slots.end(),
-                              [shown](const auto& slot) { return slot.get() == shown; }));
-            shown = nullptr;
-        }
+        // A failed collect leaves the slot with no job and no image.
+        if (shown && !collect(*shown, Wait::OrTakeBack))
+            shown->decoded = false;
         if (!shown) {
             m_slots.push_back(std::make_unique<Slot>());
             shown = m_slots.back().get();
@@ -210,14 +208,7 @@ void ShownImageCache::decodeHere(Slot& slot, FREE_IMAGE_FORMAT format)
     ImageDecoder::Result result = ImageDecoder::decode(slot.path, format, limit - committed(&slot));
     if (result.outcome == ImageDecoder::Result::Outcome::NoRoom) {
         // The image asked for comes first: the neighbours make room.
-        for (auto it = m_slots.begin(); it != m_slots.end();) {
-            if (it->get() == &slot) {
-                ++it;
-                continue;
-            }
-            drop(it);
-            it = m_slots.begin();
-        }
+        dropAllBut({slot.path});
         result = ImageDecoder::decode(slot.path, format, limit);
     }
     take(slot, std::move(result));
