@@ -87,15 +87,25 @@ const DisplayImage& ShownImageCache::show(const FoundFile& entry, const FoundFil
             decodeHere(*shown, format);
     }
 
-    int starting = 0;
+    // Which neighbours need a decode is settled before any starts: the room
+    // left is shared among those, and a neighbour whose file changed counts
+    // as much as one seen for the first time.
+    struct Start
+    {
+        const FoundFile* entry;
+        FREE_IMAGE_FORMAT format;
+    };
+    std::vector<Start> starts;
     for (const FoundFile* neighbour : {next, previous}) {
-        if (neighbour && !find(neighbour->path))
-            ++starting;
+        if (!neighbour || (!starts.empty() && starts.front().entry->path == neighbour->path))
+            continue;
+        const FREE_IMAGE_FORMAT neighbourFormat = ImageDecoder::formatOf(neighbour->name);
+        if (neighbourFormat != FIF_UNKNOWN && needsDecode(*neighbour))
+            starts.push_back({neighbour, neighbourFormat});
     }
-    for (const FoundFile* neighbour : {next, previous}) {
-        if (neighbour)
-            startDecode(*neighbour, starting--);
-    }
+    int starting = int(starts.size());
+    for (const Start& start : starts)
+        startDecode(*start.entry, start.format, starting--);
 
     if (!shown || !shown->decoded || shown->image.isNull())
         return kNoImage;
@@ -214,24 +224,28 @@ void ShownImageCache::decodeHere(Slot& slot, FREE_IMAGE_FORMAT format)
     take(slot, std::move(result));
 }
 
-void ShownImageCache::startDecode(const FoundFile& entry, int decodesStarting)
+bool ShownImageCache::needsDecode(const FoundFile& entry)
 {
-    const FREE_IMAGE_FORMAT format = ImageDecoder::formatOf(entry.name);
-    if (format == FIF_UNKNOWN)
-        return;
     Slot* slot = find(entry.path);
     if (slot) {
         if (!collect(*slot, Wait::No))
             slot->decoded = false;
         if (slot->job)
-            return;
-        const std::optional<FileStamp> now = FileStamp::of(entry.path);
-        if (slot->decoded && now && slot->stamp.sameContentAs(*now))
-            return;
-    } else {
-        const std::optional<FileStamp> now = FileStamp::of(entry.path);
-        if (!now || !now->isRegularFile())
-            return;
+            return false;
+        if (!slot->decoded)
+            return true;
+    }
+    const std::optional<FileStamp> now = FileStamp::of(entry.path);
+    if (!slot)
+        return now && now->isRegularFile();
+    return !now || !slot->stamp.sameContentAs(*now);
+}
+
+void ShownImageCache::startDecode(const FoundFile& entry, FREE_IMAGE_FORMAT format,
+                                  int decodesStarting)
+{
+    Slot* slot = find(entry.path);
+    if (!slot) {
         m_slots.push_back(std::make_unique<Slot>());
         slot = m_slots.back().get();
         slot->path = entry.path;

@@ -78,7 +78,12 @@ private:
     // Memory of all slots but `except`: images held, room given to decodes.
     qint64 committed(const Slot* except) const;
     void decodeHere(Slot& slot, FREE_IMAGE_FORMAT format);
-    void startDecode(const FoundFile& entry, int decodesStarting);
+    // Whether a neighbour is to be decoded anew: a regular file with no slot
+    // yet, or a slot with no decode under way and no image of the file as it
+    // is now. A decode the worker has finished is taken in on the way.
+    bool needsDecode(const FoundFile& entry);
+    // `decodesStarting`: this one and those still to start after it.
+    void startDecode(const FoundFile& entry, FREE_IMAGE_FORMAT format, int decodesStarting);
 
     SlotList m_slots;
     QThreadPool m_worker;
