@@ -21,7 +21,7 @@
 // decode limit's memory.
 //
 // Used on the user-interface thread only; the worker touches nothing but
-// its own job.
+// its own job and the dropped images handed to it to release.
 class ShownImageCache
 {
 public:

@@ -22,7 +22,8 @@ class ConversionPass
 public:
     // Calls to `handled` come from the workers, one after each file, with
     // the number of files handled so far; the one to `finished` comes from
-    // the last worker once no worker is left.
+    // the last worker once no worker is left, or from start() itself when
+    // there is nothing to convert.
     struct Handlers
     {
         std::function<void(int handled)> handled;
@@ -30,7 +31,8 @@ public:
     };
 
     // `workers` is capped at the number of cores and at the number of
-    // independent groups of files; 1 converts the list in its order.
+    // independent groups of files; 1 converts the list in its order. Under
+    // Pbm, which keeps the tool's files as they are, nothing is converted.
     ConversionPass(OutputType type, const QString& outputFolder, QList<FoundFile> intermediates,
                    int workers = defaultWorkers());
     // Cancels what has not started and waits for the workers.
