@@ -29,8 +29,6 @@ public:
     explicit COrvaneView(COrvaneDoc* document, QWidget* parent = nullptr);
     ~COrvaneView() override;
 
-    COrvaneDoc* document() const { return m_document; }
-
     // After every new document and every opened one: repaints everything
     // and brings the scroll state back to a 100 x 100 total at the origin.
     void OnInitialUpdate();
@@ -50,7 +48,6 @@ public:
     void invalidate();
 
     const ScrollModel& scrollModel() const { return m_scroll; }
-    const ListingCache& listingCache() const { return m_listings; }
     // The shown image's neighbours are decoded in the background; this
     // waits until they are (tests and benchmarks).
     void waitForNeighbours();

@@ -53,7 +53,7 @@ ShownImageCache::ShownImageCache()
 
 ShownImageCache::~ShownImageCache()
 {
-    clear();
+    dropAllBut({});
     m_worker.waitForDone();
 }
 
@@ -75,11 +75,9 @@ const DisplayImage& ShownImageCache::show(const FoundFile& entry, const FoundFil
     Slot* shown = nullptr;
     if (now && now->isRegularFile()) {
         shown = find(entry.path);
-        if (shown && !collect(*shown, Wait::OrTakeBack)) {
-            drop(std::find_if(m_slots.begin(), m_slots.end(),
-                              [shown](const auto& slot) { return slot.get() == shown; }));
-            shown = nullptr;
-        }
+        // A failed collect leaves the slot with no job and no image.
+        if (shown && !collect(*shown, Wait::OrTakeBack))
+            shown->decoded = false;
         if (!shown) {
             m_slots.push_back(std::make_unique<Slot>());
             shown = m_slots.back().get();
@@ -89,15 +87,25 @@ const DisplayImage& ShownImageCache::show(const FoundFile& entry, const FoundFil
             decodeHere(*shown, format);
     }
 
-    int starting = 0;
+    // Which neighbours need a decode is settled before any starts: the room
+    // left is shared among those, and a neighbour whose file changed counts
+    // as much as one seen for the first time.
+    struct Start
+    {
+        const FoundFile* entry;
+        FREE_IMAGE_FORMAT format;
+    };
+    std::vector<Start> starts;
     for (const FoundFile* neighbour : {next, previous}) {
-        if (neighbour && !find(neighbour->path))
-            ++starting;
+        if (!neighbour || (!starts.empty() && starts.front().entry->path == neighbour->path))
+            continue;
+        const FREE_IMAGE_FORMAT neighbourFormat = ImageDecoder::formatOf(neighbour->name);
+        if (neighbourFormat != FIF_UNKNOWN && needsDecode(*neighbour))
+            starts.push_back({neighbour, neighbourFormat});
     }
-    for (const FoundFile* neighbour : {next, previous}) {
-        if (neighbour)
-            startDecode(*neighbour, starting--);
-    }
+    int starting = int(starts.size());
+    for (const Start& start : starts)
+        startDecode(*start.entry, start.format, starting--);
 
     if (!shown || !shown->decoded || shown->image.isNull())
         return kNoImage;
@@ -115,12 +123,6 @@ void ShownImageCache::waitForNeighbours()
         else
             ++it;
     }
-}
-
-void ShownImageCache::clear()
-{
-    while (!m_slots.empty())
-        drop(m_slots.begin());
 }
 
 ShownImageCache::Slot* ShownImageCache::find(const QString& path)
@@ -216,37 +218,34 @@ void ShownImageCache::decodeHere(Slot& slot, FREE_IMAGE_FORMAT format)
     ImageDecoder::Result result = ImageDecoder::decode(slot.path, format, limit - committed(&slot));
     if (result.outcome == ImageDecoder::Result::Outcome::NoRoom) {
         // The image asked for comes first: the neighbours make room.
-        for (auto it = m_slots.begin(); it != m_slots.end();) {
-            if (it->get() == &slot) {
-                ++it;
-                continue;
-            }
-            drop(it);
-            it = m_slots.begin();
-        }
+        dropAllBut({slot.path});
         result = ImageDecoder::decode(slot.path, format, limit);
     }
     take(slot, std::move(result));
 }
 
-void ShownImageCache::startDecode(const FoundFile& entry, int decodesStarting)
+bool ShownImageCache::needsDecode(const FoundFile& entry)
 {
-    const FREE_IMAGE_FORMAT format = ImageDecoder::formatOf(entry.name);
-    if (format == FIF_UNKNOWN)
-        return;
     Slot* slot = find(entry.path);
     if (slot) {
         if (!collect(*slot, Wait::No))
             slot->decoded = false;
         if (slot->job)
-            return;
-        const std::optional<FileStamp> now = FileStamp::of(entry.path);
-        if (slot->decoded && now && slot->stamp.sameContentAs(*now))
-            return;
-    } else {
-        const std::optional<FileStamp> now = FileStamp::of(entry.path);
-        if (!now || !now->isRegularFile())
-            return;
+            return false;
+        if (!slot->decoded)
+            return true;
+    }
+    const std::optional<FileStamp> now = FileStamp::of(entry.path);
+    if (!slot)
+        return now && now->isRegularFile();
+    return !now || !slot->stamp.sameContentAs(*now);
+}
+
+void ShownImageCache::startDecode(const FoundFile& entry, FREE_IMAGE_FORMAT format,
+                                  int decodesStarting)
+{
+    Slot* slot = find(entry.path);
+    if (!slot) {
         m_slots.push_back(std::make_unique<Slot>());
         slot = m_slots.back().get();
         slot->path = entry.path;

@@ -21,7 +21,7 @@
 // decode limit's memory.
 //
 // Used on the user-interface thread only; the worker touches nothing but
-// its own job.
+// its own job and the dropped images handed to it to release.
 class ShownImageCache
 {
 public:
@@ -43,7 +43,6 @@ public:
     void waitForNeighbours();
     // Images held, decoded or being decoded.
     int heldImages() const { return int(m_slots.size()); }
-    void clear();
 
 private:
     struct Job;
@@ -79,7 +78,12 @@ private:
     // Memory of all slots but `except`: images held, room given to decodes.
     qint64 committed(const Slot* except) const;
     void decodeHere(Slot& slot, FREE_IMAGE_FORMAT format);
-    void startDecode(const FoundFile& entry, int decodesStarting);
+    // Whether a neighbour is to be decoded anew: a regular file with no slot
+    // yet, or a slot with no decode under way and no image of the file as it
+    // is now. A decode the worker has finished is taken in on the way.
+    bool needsDecode(const FoundFile& entry);
+    // `decodesStarting`: this one and those still to start after it.
+    void startDecode(const FoundFile& entry, FREE_IMAGE_FORMAT format, int decodesStarting);
 
     SlotList m_slots;
     QThreadPool m_worker;

@@ -17,10 +17,18 @@
 // once, from its constructor when it is loaded, and only reads it after
 // that; a load or a save keeps its state in the call (libjpeg, libpng and
 // libtiff get structures of their own per call), so loads and saves of
-// different files may run at once. The workers call nothing that changes
-// the library's own state (FreeImage_Initialise, SetOutputMessage,
+// different files may run at once. Of the library, the workers call
+// Netpbm::load (FreeImage_Allocate, or FreeImage_LoadFromHandle for the
+// forms it does not read itself), FreeImage_ConvertTo24Bits and
+// ConvertTo8Bits, and, through FreeImageBitmap::saveReplacing, the
+// plugin table's export checks and FreeImage_SaveToHandle: nothing that
+// changes the library's own state (FreeImage_Initialise, SetOutputMessage,
 // SetPluginEnabled) and nothing that uses strtok (GetFIFFromFilename),
-// which only the user-interface thread does.
+// which only the user-interface thread calls. Beyond the library, a save
+// writes a temporary file beside its result, sets its mode to the one a new
+// file gets and renames it over the result; then the tool file is deleted.
+// Files whose names touch are in one group, so no two workers act on the
+// same name.
 
 namespace {
 const QString kIntermediatePattern = QStringLiteral("pdf-*.p*");
@@ -155,7 +163,6 @@ void ConversionPass::setHandlers(Handlers handlers)
 void ConversionPass::start()
 {
     if (m_groups.isEmpty()) {
-        m_finished = true;
         if (m_handlers.finished)
             m_handlers.finished();
         return;
@@ -189,7 +196,6 @@ void ConversionPass::work()
         }
     }
     if (--m_running == 0) {
-        m_finished = true;
         if (m_handlers.finished)
             m_handlers.finished();
     }

@@ -8,7 +8,6 @@
 #include <QThreadPool>
 #include <atomic>
 #include <functional>
-#include <memory>
 
 // Converts a list of the tool's files to one output type on a pool of
 // workers, each holding at most one decoded picture (and its copy, where
@@ -23,7 +22,8 @@ class ConversionPass
 public:
     // Calls to `handled` come from the workers, one after each file, with
     // the number of files handled so far; the one to `finished` comes from
-    // the last worker once no worker is left.
+    // the last worker once no worker is left, or from start() itself when
+    // there is nothing to convert.
     struct Handlers
     {
         std::function<void(int handled)> handled;
@@ -31,7 +31,8 @@ public:
     };
 
     // `workers` is capped at the number of cores and at the number of
-    // independent groups of files; 1 converts the list in its order.
+    // independent groups of files; 1 converts the list in its order. Under
+    // Pbm, which keeps the tool's files as they are, nothing is converted.
     ConversionPass(OutputType type, const QString& outputFolder, QList<FoundFile> intermediates,
                    int workers = defaultWorkers());
     // Cancels what has not started and waits for the workers.
@@ -53,8 +54,6 @@ public:
 
     int total() const { return int(m_files.size()); }
     int handled() const { return m_handled.load(); }
-    int workers() const { return m_workers; }
-    bool isFinished() const { return m_finished.load(); }
 
 private:
     void work();
@@ -72,6 +71,5 @@ private:
     std::atomic<int> m_handled{0};
     std::atomic<int> m_running{0};
     std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_finished{false};
     QThreadPool m_pool;
 };

@@ -11,8 +11,6 @@ void ConvertIntermediates(OutputType outputType, const QString& outputFolder)
 
 void ConvertIntermediates(OutputType outputType, const QString& outputFolder, int workers)
 {
-    if (outputType == OutputType::Pbm)
-        return;
     // The whole list is taken first: ".pgm", ".ppm" and ".png" results match
     // the pattern too and must not be converted again.
     ConversionPass pass(outputType, outputFolder,

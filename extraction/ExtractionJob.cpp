@@ -8,9 +8,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <optional>
 
 namespace {
-const QString kToolFilePattern = QStringLiteral("pdf-*.p*");
 // Often enough that the count moves while the user watches, seldom enough
 // that listing a folder of thousands of files costs nothing to speak of.
 constexpr int kPollMilliseconds = 250;
@@ -26,22 +26,31 @@ const QRegularExpression& notWrittenLine()
         "^I/O Error(?: \\(\\d+\\))?: (?:Couldn't open image file|Error writing) '(.*)'\\r?$"));
     return line;
 }
+
+// The name of the image file that a line of the tool's messages says it
+// could not write; empty for any other line.
+QString fileNotWritten(const QByteArray& line)
+{
+    const QRegularExpressionMatch match = notWrittenLine().match(QString::fromLocal8Bit(line));
+    return match.hasMatch() ? QFileInfo(match.captured(1)).fileName() : QString();
+}
 } // namespace
 
 ExtractionJob::FolderState ExtractionJob::toolFilesIn(const QString& folder)
 {
-    FolderState state;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        {kToolFilePattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QFileInfo& entry : entries)
-        state.insert(entry.fileName(), {entry.size(), entry.lastModified()});
-    return state;
+    return stateOf(ConversionPass::listIntermediates(folder));
 }
 
-QString ExtractionJob::fileNotWritten(const QByteArray& line)
+ExtractionJob::FolderState ExtractionJob::stateOf(const QList<FoundFile>& toolFiles)
 {
-    const QRegularExpressionMatch match = notWrittenLine().match(QString::fromLocal8Bit(line));
-    return match.hasMatch() ? QFileInfo(match.captured(1)).fileName() : QString();
+    FolderState state;
+    for (const FoundFile& file : toolFiles) {
+        if (file.isFolder)
+            continue;
+        if (const std::optional<FileStamp> stamp = FileStamp::of(file.path))
+            state.insert(file.name, *stamp);
+    }
+    return state;
 }
 
 ExtractionJob::ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
@@ -90,7 +99,7 @@ QStringList ExtractionJob::writtenSince(const FolderState& now) const
     QStringList written;
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
         const auto earlier = m_before.constFind(it.key());
-        if (earlier == m_before.cend() || !(earlier.value() == it.value()))
+        if (earlier == m_before.cend() || !earlier.value().sameContentAs(it.value()))
             written << it.key();
     }
     return written;
@@ -118,7 +127,10 @@ void ExtractionJob::toolEnded()
         return;
     m_poll.stop();
     m_result.toolOutcome = m_tool.outcome();
-    QStringList written = writtenSince(toolFilesIn(m_outputFolder));
+    // Listed once: what the tool has left is both what it wrote and what
+    // the conversion starts from.
+    QList<FoundFile> toolFiles = ConversionPass::listIntermediates(m_outputFolder);
+    QStringList written = writtenSince(stateOf(toolFiles));
     m_filesWritten = int(written.size());
     emit progressed();
 
@@ -140,18 +152,17 @@ void ExtractionJob::toolEnded()
         finish();
         return;
     }
-    startConversion();
+    startConversion(std::move(toolFiles));
 }
 
-void ExtractionJob::startConversion()
+void ExtractionJob::startConversion(QList<FoundFile> toolFiles)
 {
     // What the tool failed to write stays as it is, for the user to see.
     const QSet<QString> keep(m_result.notWritten.cbegin(), m_result.notWritten.cend());
-    QList<FoundFile> intermediates = ConversionPass::listIntermediates(m_outputFolder);
-    intermediates.removeIf([&keep](const FoundFile& file) { return keep.contains(file.name); });
+    toolFiles.removeIf([&keep](const FoundFile& file) { return keep.contains(file.name); });
 
-    m_pass = std::make_unique<ConversionPass>(m_type, m_outputFolder, std::move(intermediates),
-                                              m_workers);
+    m_pass =
+        std::make_unique<ConversionPass>(m_type, m_outputFolder, std::move(toolFiles), m_workers);
     // The workers' calls come back to this thread through its event loop.
     m_pass->setHandlers(
         {[this](int handled) {

@@ -3,10 +3,12 @@
 #include "extraction/ConversionPass.h"
 #include "extraction/OutputType.h"
 #include "platform/ChildProcess.h"
+#include "platform/FileFinder.h"
+#include "platform/FileStamp.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -22,18 +24,9 @@ class ExtractionJob : public QObject
 {
     Q_OBJECT
 public:
-    // What tells a file the tool has written from one that was there before.
-    struct Stamp
-    {
-        qint64 size = -1;
-        QDateTime modified;
-        bool operator==(const Stamp& other) const
-        {
-            return size == other.size && modified == other.modified;
-        }
-    };
-    // The tool's files of a folder ("pdf-*.p*"), by name.
-    using FolderState = QHash<QString, Stamp>;
+    // The tool's files of a folder ("pdf-*.p*"), by name, with what tells
+    // a file the tool has written from one that was there before.
+    using FolderState = QHash<QString, FileStamp>;
 
     struct Result
     {
@@ -48,9 +41,6 @@ public:
     };
 
     static FolderState toolFilesIn(const QString& folder);
-    // The name of the image file that a line of the tool's messages says it
-    // could not write; empty for any other line.
-    static QString fileNotWritten(const QByteArray& line);
 
     // `before` is the folder as it was before the tool started.
     ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
@@ -72,11 +62,12 @@ signals:
     void finished();
 
 private:
+    static FolderState stateOf(const QList<FoundFile>& toolFiles);
     QStringList writtenSince(const FolderState& now) const;
     void toolSaid(const QByteArray& line);
     void pollFolder();
     void toolEnded();
-    void startConversion();
+    void startConversion(QList<FoundFile> toolFiles);
     void conversionHandled(int handled);
     void finish();
 

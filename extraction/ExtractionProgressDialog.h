@@ -20,7 +20,6 @@ public:
     void showConversionProgress(int converted, int total);
     void finish();
 
-    bool cancelRequested() const { return m_cancelRequested; }
     QPushButton* cancelButton() const { return m_cancel; }
     QString text() const;
 
