@@ -19,7 +19,7 @@ FreeImageBitmap loadBitmap(const ImageFile& file, FREE_IMAGE_FORMAT format,
                            const std::atomic_bool* cancel)
 {
     if (Netpbm::isNetpbmFormat(format))
-        return Netpbm::load(file);
+        return Netpbm::load(file, cancel);
     return file.load(format, 0, cancel);
 }
 } // namespace

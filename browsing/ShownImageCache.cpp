@@ -146,10 +146,15 @@ void ShownImageCache::drop(SlotList::iterator slot)
         job->cancel.store(true, std::memory_order_relaxed);
         job->withdraw();
     }
-    if (!(*slot)->image.isNull()) {
-        m_worker.start([image = std::move((*slot)->image)]() mutable { image = DisplayImage(); });
-    }
+    releaseOnWorker(**slot);
     m_slots.erase(slot);
+}
+
+void ShownImageCache::releaseOnWorker(Slot& slot)
+{
+    if (!slot.image.isNull())
+        m_worker.start([image = std::move(slot.image)]() mutable { image = DisplayImage(); });
+    slot.image = DisplayImage();
 }
 
 void ShownImageCache::dropAllBut(const QStringList& paths)
@@ -251,7 +256,8 @@ void ShownImageCache::startDecode(const FoundFile& entry, FREE_IMAGE_FORMAT form
         slot->path = entry.path;
     }
     slot->decoded = false;
-    slot->image = DisplayImage();
+    // Released before the worker starts on the new decode.
+    releaseOnWorker(*slot);
     slot->bytes = 0;
     // The room left is shared among the decodes starting now.
     const qint64 left = DecodeLimit::maxDecodedBytes() - committed(slot);

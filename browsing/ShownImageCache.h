@@ -64,6 +64,9 @@ private:
 
     Slot* find(const QString& path);
     void drop(SlotList::iterator slot);
+    // Hands the slot's image to the worker, which releases it before any
+    // decode asked for after this.
+    void releaseOnWorker(Slot& slot);
     void dropAllBut(const QStringList& paths);
     enum class Wait
     {

@@ -209,7 +209,7 @@ void ConversionPass::convertOne(const FoundFile& intermediate)
         // whatever the extension; a file that fails the checks stays as it
         // is. The full path, since the user-interface thread may change the
         // current directory meanwhile.
-        const FreeImageBitmap loaded = Netpbm::load(intermediate.path);
+        const FreeImageBitmap loaded = Netpbm::load(intermediate.path, &m_cancelled);
         if (!loaded || m_cancelled)
             return;
 

@@ -138,19 +138,20 @@ FreeImageBitmap readDirectly(int fd, const Header& header, const std::atomic_boo
     return bitmap;
 }
 
-} // namespace
-
-FreeImageBitmap load(const ImageFile& file, const Header& header, const std::atomic_bool* cancel)
+FreeImageBitmap loadChecked(const ImageFile& file, const Header& header,
+                            const std::atomic_bool* cancel)
 {
     if (hasDirectReader(header))
         return readDirectly(file.descriptor(), header, cancel);
     return file.load(FIF_PPM, 0, cancel);
 }
 
+} // namespace
+
 FreeImageBitmap load(const ImageFile& file, const std::atomic_bool* cancel)
 {
     const std::optional<Header> header = inspect(file);
-    return header ? load(file, *header, cancel) : FreeImageBitmap();
+    return header ? loadChecked(file, *header, cancel) : FreeImageBitmap();
 }
 
 FreeImageBitmap load(const QString& path, const std::atomic_bool* cancel)

@@ -23,9 +23,6 @@ namespace Netpbm {
 FreeImageBitmap load(const QString& path, const std::atomic_bool* cancel = nullptr);
 // The same for a file already opened.
 FreeImageBitmap load(const ImageFile& file, const std::atomic_bool* cancel = nullptr);
-// The same for a file already opened whose header inspect() has given.
-FreeImageBitmap load(const ImageFile& file, const Header& header,
-                     const std::atomic_bool* cancel = nullptr);
 
 // The checked header of a regular file, without reading its raster.
 std::optional<Header> inspect(const QString& path);

@@ -1,3 +1,5 @@
+#include "browsing/ShownImageCache.h"
+#include "platform/FileFinder.h"
 #include "support/ImageFixtures.h"
 #include "support/ViewFixture.h"
 
@@ -43,6 +45,7 @@ private slots:
     void neighbourReplacedOnDiskIsDecodedAnew();
     void stepsFasterThanDecodesEndOnRightImage();
     void atMostThreeImagesHeld();
+    void changedAndNewNeighbourBothDecoded();
 
 private:
     QImage coldDraw(int index);
@@ -199,6 +202,31 @@ void TestViewNeighbours::atMostThreeImagesHeld()
         QCOMPARE(m_view->heldImages(), (i == 1 || i == 6) ? 2 : 3);
         m_view->OnNextImage();
     }
+}
+
+// A neighbour whose file changed and one seen for the first time, starting
+// together, both get a share of the room and both are decoded.
+void TestViewNeighbours::changedAndNewNeighbourBothDecoded()
+{
+    QList<FoundFile> files;
+    for (int i = 1; i <= 4; ++i) {
+        const QString name = QStringLiteral("pdf-%1.ppm").arg(i);
+        const QString path =
+            writeImage(name, fixtures::solidPpm(QSize(8 + i, 8), qRgb(i * 40, 0, 0)));
+        QVERIFY(!path.isEmpty());
+        files.append({name, FileFinder::titleOf(name), path, false});
+    }
+    ShownImageCache cache;
+    QVERIFY(!cache.show(files[2], &files[3], &files[1], 1.0).isNull());
+    cache.waitForNeighbours();
+    QCOMPARE(cache.heldImages(), 3);
+
+    // The shown file changes on disk and becomes the next neighbour; the
+    // first file is a neighbour for the first time.
+    QVERIFY(fixtures::writeFile(files[2].path, fixtures::solidPpm(QSize(30, 20), qRgb(0, 200, 0))));
+    QVERIFY(!cache.show(files[1], &files[2], &files[0], 1.0).isNull());
+    cache.waitForNeighbours();
+    QCOMPARE(cache.heldImages(), 3);
 }
 
 QTEST_MAIN(TestViewNeighbours)
