@@ -1,8 +1,9 @@
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
-#include "platform/Paths.h"
 #include "platform/FreeImageBitmap.h"
+#include "platform/Paths.h"
 #include "support/ConversionFixture.h"
+#include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
 
 #include <QDir>
@@ -111,11 +112,9 @@ void TestConversionNetpbm::refusedFileStays_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("type");
 
-    const QByteArray cutOff =
-        NetpbmFixture::encode(NetpbmFixture::pattern(Kind::Colour, kWidth, kHeight, 70), false)
-            .chopped(5);
-    const QByteArray hugeClaim("P6\n25000 25000\n255\n\x01\x02\x03");
-    const QByteArray widthOverflow("P4\n4294967304 2\n\xff\xff");
+    const QByteArray cutOff = NetpbmFixture::encode(Kind::Colour, kWidth, kHeight, 70).chopped(5);
+    const QByteArray hugeClaim = hostile::ppmClaiming25000Square();
+    const QByteArray widthOverflow = hostile::pbmWidthWrappingTo8();
     for (const OutputType type : {OutputType::Png, OutputType::Jpg, OutputType::Ppm}) {
         const char* extension = OutputTypes::info(type)->extension;
         QTest::addRow("cut-off P6 to %s", extension) << cutOff << int(type);

@@ -1,3 +1,4 @@
+#include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
 #include "support/ViewFixture.h"
@@ -31,16 +32,14 @@ void TestViewNetpbm::refusedFileDrawsNothing_data()
     QTest::addColumn<QByteArray>("sound");
     QTest::addColumn<QByteArray>("refused");
 
-    const auto raw = [](Kind kind) {
-        return NetpbmFixture::encode(NetpbmFixture::pattern(kind, 30, 20, 80), false);
-    };
+    const auto raw = [](Kind kind) { return NetpbmFixture::encode(kind, 30, 20, 80); };
     QTest::newRow("cut-off P4") << "pdf-0.pbm" << raw(Kind::Bitmap) << raw(Kind::Bitmap).chopped(1);
     QTest::newRow("cut-off P5") << "pdf-0.pgm" << raw(Kind::Grey) << raw(Kind::Grey).chopped(1);
     QTest::newRow("cut-off P6") << "pdf-0.ppm" << raw(Kind::Colour) << raw(Kind::Colour).chopped(1);
     QTest::newRow("25000 x 25000 claim")
-        << "pdf-0.ppm" << raw(Kind::Colour) << QByteArray("P6\n25000 25000\n255\n\x01\x02\x03");
+        << "pdf-0.ppm" << raw(Kind::Colour) << hostile::ppmClaiming25000Square();
     QTest::newRow("width overflowing int")
-        << "pdf-0.pbm" << raw(Kind::Bitmap) << QByteArray("P4\n4294967304 2\n\xff\xff");
+        << "pdf-0.pbm" << raw(Kind::Bitmap) << hostile::pbmWidthWrappingTo8();
 }
 
 void TestViewNetpbm::refusedFileDrawsNothing()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FreeImageBitmap.h"
+
 #include <FreeImage.h>
 #include <QByteArray>
 #include <QImage>
@@ -21,6 +23,9 @@ QByteArray pbm(QSize size, const std::function<bool(int, int)>& black);
 QByteArray solidPpm(QSize size, QRgb colour);
 // A Netpbm file saved again by FreeImage in another format.
 QByteArray convertedNetpbm(const QByteArray& netpbm, FREE_IMAGE_FORMAT format);
+// The file FreeImage writes for the bitmap in the format, with its default
+// flags; empty when FreeImage refuses.
+QByteArray savedWithFreeImage(const FreeImageBitmap& bitmap, FREE_IMAGE_FORMAT format);
 bool writeFile(const QString& path, const QByteArray& data);
 // The file's bytes, or "<unreadable>" when it cannot be read.
 QByteArray readFile(const QString& path);
