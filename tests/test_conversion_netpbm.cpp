@@ -5,6 +5,7 @@
 #include "support/ConversionFixture.h"
 #include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
+#include "support/NonRegularFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
-#include <fcntl.h>
-#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,27 +148,21 @@ void TestConversionNetpbm::fifoDoesNotStopThePass()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray fifo = QFile::encodeName(dir.filePath("pdf-000.ppm"));
-    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const QString fifo = dir.filePath("pdf-000.ppm");
+    QVERIFY(fixtures::plantNonRegular(fifo, fixtures::NonRegular::Fifo));
     const Expected expected{
         {"pdf-001", writeIntermediate(dir.filePath("pdf-001.ppm"), Kind::Colour, 72)}};
 
     QVERIFY(Paths::setCurrent(dir.path()));
-    const QString folder = dir.path();
-    auto pending =
-        std::async(std::launch::async, [folder] { ConvertIntermediates(OutputType::Png, folder); });
-    if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        // Give the blocked open a writer, so that the test can end.
-        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
-        QFAIL("the pass waited on a FIFO named like a tool file");
-    }
+    fixtures::Watchdog watchdog(std::chrono::seconds(20), fifo);
+    ConvertIntermediates(OutputType::Png, dir.path());
+    QVERIFY2(!watchdog.stop(), "the pass waited on a FIFO named like a tool file");
 
     struct stat info = {};
-    QCOMPARE(::lstat(fifo.constData(), &info), 0);
+    const QByteArray fifoName = QFile::encodeName(fifo);
+    QCOMPARE(::lstat(fifoName.constData(), &info), 0);
     QVERIFY(S_ISFIFO(info.st_mode));
-    QVERIFY(::unlink(fifo.constData()) == 0);
+    QVERIFY(::unlink(fifoName.constData()) == 0);
     verifyResults(dir.path(), expected, OutputType::Png);
 }
 

@@ -4,16 +4,12 @@
 #include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
+#include "support/NonRegularFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
-#include <fcntl.h>
-#include <future>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 using Kind = NetpbmFixture::Kind;
@@ -250,38 +246,29 @@ void TestNetpbmLoad::rowWiderThanFreeImageTakes()
 
 void TestNetpbmLoad::nonRegularFilesRefused_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("folder") << "folder";
-    QTest::newRow("link to a device") << "device";
+    using fixtures::NonRegular;
+    QTest::addColumn<NonRegular>("kind");
+    QTest::newRow("FIFO") << NonRegular::Fifo;
+    QTest::newRow("folder") << NonRegular::Folder;
+    QTest::newRow("link to a device") << NonRegular::DeviceLink;
 }
 
 void TestNetpbmLoad::nonRegularFilesRefused()
 {
-    QFETCH(QString, kind);
+    QFETCH(fixtures::NonRegular, kind);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("pdf-000.ppm");
-    const QByteArray name = QFile::encodeName(path);
-    if (kind == "fifo")
-        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-    else if (kind == "folder")
-        QVERIFY(QDir().mkdir(path));
-    else
-        QVERIFY(QFile::link("/dev/zero", path));
+    QVERIFY(fixtures::plantNonRegular(path, kind));
 
     // Opening a FIFO for reading waits for a writer; a loader that did so
     // would never come back.
-    auto pending = std::async(std::launch::async, [path] { return Netpbm::load(path); });
-    if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        // Give the blocked open a writer, so that the test can end.
-        const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
-        QFAIL("the loader waited on a file that is not a regular file");
-    }
-    QVERIFY(!pending.get());
-    QVERIFY(!Netpbm::inspect(path).has_value());
+    fixtures::Watchdog watchdog(std::chrono::seconds(10), path);
+    const FreeImageBitmap loaded = Netpbm::load(path);
+    const bool inspected = Netpbm::inspect(path).has_value();
+    QVERIFY2(!watchdog.stop(), "the loader waited on a file that is not a regular file");
+    QVERIFY(!loaded);
+    QVERIFY(!inspected);
 }
 
 void TestNetpbmLoad::linkToRegularFileLoads()
