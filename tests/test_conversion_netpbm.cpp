@@ -102,7 +102,7 @@ void TestConversionNetpbm::soundFileConvertsAsFreeImageDoes()
     convertIn(dir.path(), info.type);
     const QString title = QFileInfo(name).completeBaseName();
     const QString result = title + extensionOf(info.type);
-    QCOMPARE(namesIn(dir.path()), QStringList{result});
+    QCOMPARE(fixtures::entryNames(dir.path()), QStringList{result});
     QCOMPARE(fixtures::readFile(dir.filePath(result)), fixtures::readFile(reference));
 }
 

@@ -127,7 +127,7 @@ void TestExtractionProgress::progressShowsWhatIsDone()
     QCOMPARE(texts[conversionStart - 1], toolRunning(4));
     QCOMPARE(texts.last(), converting(4, 4));
     QCOMPARE(texts.size() - conversionStart, 5);
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()),
+    QCOMPARE(fixtures::entryNames(run.folder()),
              (QStringList{"pdf-000.png", "pdf-001.png", "pdf-002.png", "pdf-003.png"}));
 }
 
@@ -163,7 +163,7 @@ void TestExtractionProgress::cancelWhileToolRuns()
     QVERIFY(cursorsRight);
     verifyCancelledRun(run);
     // Nothing converted; the tool's file as it wrote it.
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()), QStringList{"pdf-000.ppm"});
+    QCOMPARE(fixtures::entryNames(run.folder()), QStringList{"pdf-000.ppm"});
     QCOMPARE(fixtures::readFile(QDir(run.folder()).filePath("pdf-000.ppm")), picture);
 }
 
@@ -256,8 +256,7 @@ void TestExtractionProgress::windowStaysAliveDuringRun()
     QVERIFY2(paintsAtSecondFile > paintsAtFirstFile, "the window did not repaint during the run");
     QCOMPARE(run.script().messages.size(), 1);
     QCOMPARE(run.script().messages[0].text, ExtractionFixture::kDone);
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()),
-             (QStringList{"pdf-000.jpeg", "pdf-001.jpeg"}));
+    QCOMPARE(fixtures::entryNames(run.folder()), (QStringList{"pdf-000.jpeg", "pdf-001.jpeg"}));
 }
 
 QTEST_MAIN(TestExtractionProgress)

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -88,10 +87,4 @@ std::function<void(QDialog&)> ExtractionFixture::finishType(int buttonId)
         else
             QTest::mouseClick(qobject_cast<QPushButton*>(type.control(buttonId)), Qt::LeftButton);
     };
-}
-
-QStringList ExtractionFixture::folderEntries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }

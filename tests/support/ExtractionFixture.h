@@ -44,7 +44,6 @@ public:
     // Picks PNG, then leaves by the button or by the close box.
     static constexpr int kCloseBox = 0;
     static std::function<void(QDialog&)> finishType(int buttonId);
-    static QStringList folderEntries(const QString& folder);
 
     static const QString kDone;
     static const QString kCaption;

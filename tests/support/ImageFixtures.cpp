@@ -3,6 +3,7 @@
 #include "platform/FreeImageBitmap.h"
 #include "support/NetpbmFixture.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace fixtures {
@@ -52,6 +53,14 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList entryNames(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    names.sort();
+    return names;
 }
 
 QByteArray savedWithFreeImage(const FreeImageBitmap& bitmap, FREE_IMAGE_FORMAT format)

@@ -9,6 +9,7 @@
 #include <QRgb>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Small real image files and PDFs that the tests write themselves.
@@ -29,6 +30,9 @@ QByteArray savedWithFreeImage(const FreeImageBitmap& bitmap, FREE_IMAGE_FORMAT f
 bool writeFile(const QString& path, const QByteArray& data);
 // The file's bytes, or "<unreadable>" when it cannot be read.
 QByteArray readFile(const QString& path);
+// The names of every entry of the folder, hidden ones and those that are
+// no regular file included, in the order of their UTF-16 code units.
+QStringList entryNames(const QString& folder);
 
 // The 2 x 2 images below take their pixels top-left, top-right,
 // bottom-left, bottom-right.
