@@ -71,7 +71,7 @@ void TestExtractionCommand::extractsPagesOneToThree()
     const ModalPrompts::Script& script = run.script();
     QCOMPARE(script.openFileRequests.size(), 1);
     QCOMPARE(script.openFileRequests[0].filter, QString::fromUtf8("pdf文件 (*.pdf)"));
-    QCOMPARE(script.folderTitles, QStringList{QString::fromUtf8("选择图片保存目录：")});
+    QCOMPARE(script.folderTitles, QStringList{ExtractionFixture::kFolderTitle});
     QCOMPARE(script.dialogsRun, 1);
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.messages[0].text, ExtractionFixture::kDone);

@@ -61,7 +61,7 @@ void TestExtractionDialogs::answersEveryRealPrompt_data()
     QTest::addColumn<QString>("message"); // empty: no message box expected
     QTest::addColumn<int>("icon");
     QTest::addColumn<QStringList>("expectedFiles");
-    QTest::newRow("extraction") << false << false << QString::fromUtf8("图片提取完成。")
+    QTest::newRow("extraction") << false << false << ExtractionFixture::kDone
                                 << int(QMessageBox::NoIcon)
                                 << QStringList{"pdf-000.png", "pdf-001.png", "pdf-002.png"};
     QTest::newRow("damaged PDF") << true << false
@@ -108,36 +108,24 @@ void TestExtractionDialogs::answersEveryRealPrompt()
 
     bool messageSeenBeforeStateChanged = false;
     QList<ModalDriver::Step> steps{
+        [&](QWidget* modal) { return ModalDriver::openPdf(modal, pdfPath); },
+        [&](QWidget* modal) { return ModalDriver::chooseFolder(modal, folder); },
         [&](QWidget* modal) {
-            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::ExistingFile, "Open",
-                                                   pdfPath);
-        },
-        [&](QWidget* modal) {
-            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::Directory,
-                                                   QString::fromUtf8("选择图片保存目录："), folder);
-        },
-        [&](QWidget* modal) {
-            auto* type = qobject_cast<CDlgtype*>(modal);
-            if (!type)
+            if (!escapeType)
+                return ModalDriver::chooseType(modal, ids::IDC_RADIO_PNG);
+            if (!qobject_cast<CDlgtype*>(modal))
                 return false;
-            if (escapeType) {
-                QTest::keyClick(type, Qt::Key_Escape);
-                return true;
-            }
-            qobject_cast<QRadioButton*>(type->control(ids::IDC_RADIO_PNG))->click();
-            QTest::mouseClick(qobject_cast<QPushButton*>(type->control(ids::IDOK)), Qt::LeftButton);
+            QTest::keyClick(modal, Qt::Key_Escape);
             return true;
         },
         [&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (!box || box->text() != message || box->windowTitle() != QString::fromUtf8("信息") ||
-                box->icon() != icon)
-                return false;
-            messageSeenBeforeStateChanged =
-                document.m_nImageIndex == 3 && QGuiApplication::overrideCursor() == nullptr &&
-                view.cursor().shape() == Qt::ArrowCursor && box->parentWidget() == &view;
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-            return true;
+            return ModalDriver::acceptMessage(
+                modal, message, QMessageBox::Icon(icon), [&](QMessageBox& box) {
+                    messageSeenBeforeStateChanged = document.m_nImageIndex == 3 &&
+                                                    QGuiApplication::overrideCursor() == nullptr &&
+                                                    view.cursor().shape() == Qt::ArrowCursor &&
+                                                    box.parentWidget() == &view;
+                });
         },
     };
     if (message.isEmpty())
@@ -181,19 +169,13 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
     ExtractionCommand command(&window);
     command.setToolDirectory(programDir.path());
 
-    const QString oneFileWritten = QString::fromUtf8("正在从 PDF 文件提取图片……已写出 1 个文件。");
+    const QString oneFileWritten = ExtractionFixture::toolRunning(1);
     bool inputBlocked = false;
     bool repainted = false;
     bool cursorsRight = false;
     const QList<ModalDriver::Step> steps{
-        [&](QWidget* modal) {
-            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::ExistingFile, "Open",
-                                                   pdfPath);
-        },
-        [&](QWidget* modal) {
-            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::Directory,
-                                                   QString::fromUtf8("选择图片保存目录："), folder);
-        },
+        [&](QWidget* modal) { return ModalDriver::openPdf(modal, pdfPath); },
+        [&](QWidget* modal) { return ModalDriver::chooseFolder(modal, folder); },
         [&](QWidget* modal) { return ModalDriver::chooseType(modal, ids::IDC_RADIO_PNG); },
         [&](QWidget* modal) {
             auto* progress = qobject_cast<ExtractionProgressDialog*>(modal);
@@ -213,13 +195,8 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
             return true;
         },
         [&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (!box || box->text() != QString::fromUtf8("图片提取已取消。") ||
-                box->windowTitle() != QString::fromUtf8("信息") ||
-                box->icon() != QMessageBox::NoIcon)
-                return false;
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-            return true;
+            return ModalDriver::acceptMessage(modal, ExtractionFixture::kCancelled,
+                                              QMessageBox::NoIcon);
         },
     };
     ModalDriver driver(steps);

@@ -52,11 +52,6 @@ QString converting(int converted, int total)
     return QString::fromUtf8("正在转换图片……已转换 %1 / %2 个文件。").arg(converted).arg(total);
 }
 
-QString toolRunning(int written)
-{
-    return QString::fromUtf8("正在从 PDF 文件提取图片……已写出 %1 个文件。").arg(written);
-}
-
 // A stand-in tool in a folder of its own.
 bool writeStandIn(const QTemporaryDir& programDir, const QByteArray& body)
 {
@@ -93,7 +88,7 @@ void TestExtractionProgress::verifyCancelledRun(ExtractionRun& run)
 {
     const ModalPrompts::Script& script = run.script();
     QCOMPARE(script.messages.size(), 1);
-    QCOMPARE(script.messages[0].text, QString::fromUtf8("图片提取已取消。"));
+    QCOMPARE(script.messages[0].text, ExtractionFixture::kCancelled);
     QCOMPARE(script.messages[0].caption, ExtractionFixture::kCaption);
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(script.progressTexts.last(), QString::fromUtf8("正在取消……"));
@@ -121,10 +116,10 @@ void TestExtractionProgress::progressShowsWhatIsDone()
     // and the conversion's are all there.
     const QStringList& texts = script.progressTexts;
     QVERIFY(!texts.isEmpty());
-    QCOMPARE(texts.first(), toolRunning(0));
+    QCOMPARE(texts.first(), ExtractionFixture::toolRunning(0));
     const int conversionStart = int(texts.indexOf(converting(0, 4)));
     QVERIFY2(conversionStart > 0, qPrintable(texts.join('\n')));
-    QCOMPARE(texts[conversionStart - 1], toolRunning(4));
+    QCOMPARE(texts[conversionStart - 1], ExtractionFixture::toolRunning(4));
     QCOMPARE(texts.last(), converting(4, 4));
     QCOMPARE(texts.size() - conversionStart, 5);
     QCOMPARE(fixtures::entryNames(run.folder()),
@@ -146,7 +141,7 @@ void TestExtractionProgress::cancelWhileToolRuns()
     run.answerType(ids::IDC_RADIO_PNG);
     bool cursorsRight = false;
     run.script().progressAction = [&](QDialog& dialog) {
-        if (progressOf(dialog).text() != toolRunning(1))
+        if (progressOf(dialog).text() != ExtractionFixture::toolRunning(1))
             return;
         // Busy over the window, but not over the dialog and its Cancel.
         cursorsRight = m_owner.cursor().shape() == Qt::WaitCursor &&
@@ -243,10 +238,10 @@ void TestExtractionProgress::windowStaysAliveDuringRun()
     int paintsAtSecondFile = -1;
     run.script().progressAction = [&](QDialog& dialog) {
         const QString text = progressOf(dialog).text();
-        if (text == toolRunning(1) && paintsAtFirstFile < 0) {
+        if (text == ExtractionFixture::toolRunning(1) && paintsAtFirstFile < 0) {
             paintsAtFirstFile = m_owner.paints;
             m_owner.update();
-        } else if (text == toolRunning(2) && paintsAtSecondFile < 0) {
+        } else if (text == ExtractionFixture::toolRunning(2) && paintsAtSecondFile < 0) {
             paintsAtSecondFile = m_owner.paints;
         }
     };
