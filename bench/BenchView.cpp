@@ -11,7 +11,7 @@ ShownView::ShownView(const QString& folder, int index)
     view = std::make_unique<COrvaneView>(&document);
     view->resize(kViewSize);
     view->show();
-    view->viewport()->installEventFilter(&counter);
+    counter.watch(view->viewport());
     view->OnInitialUpdate();
     for (int round = 0; round < 4; ++round)
         QCoreApplication::processEvents();

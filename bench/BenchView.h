@@ -3,6 +3,7 @@
 #include "BenchSupport.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "support/WidgetProbes.h"
 
 #include <QSize>
 #include <QString>
@@ -23,7 +24,7 @@ struct ShownView
 
     COrvaneDoc document;
     // Outlives the view, whose viewport it filters.
-    PaintCounter counter;
+    fixtures::EventCounter counter;
     std::unique_ptr<COrvaneView> view;
 };
 

@@ -8,6 +8,7 @@
 #include "support/ModalDriver.h"
 #include "support/PdfFixture.h"
 #include "support/StandInTool.h"
+#include "support/WidgetProbes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,21 +39,6 @@ private slots:
 private:
     ExtractionFixture m_fixture;
 };
-
-namespace {
-// A main window's stand-in that counts its repaints and the clicks it gets.
-class EventCounter : public QWidget
-{
-public:
-    int paints = 0;
-    int presses = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override { ++paints; }
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
-
-} // namespace
 
 void TestExtractionDialogs::answersEveryRealPrompt_data()
 {
@@ -162,7 +148,9 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
     const QString folder = dir.filePath("chosen folder");
     QVERIFY(QDir().mkpath(folder));
 
-    EventCounter window;
+    // A main window's stand-in that counts its repaints and the clicks it gets.
+    QWidget window;
+    const fixtures::EventCounter events(&window);
     window.resize(300, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -182,13 +170,13 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
             if (!progress || progress->text() != oneFileWritten)
                 return false;
             // A click on the window does not reach it while the run goes on...
-            const int presses = window.presses;
+            const int presses = events.presses();
             QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
-            inputBlocked = window.presses == presses;
+            inputBlocked = events.presses() == presses;
             // ...but it repaints.
-            const int paints = window.paints;
+            const int paints = events.paints();
             window.update();
-            repainted = QTest::qWaitFor([&] { return window.paints > paints; }, 5000);
+            repainted = QTest::qWaitFor([&] { return events.paints() > paints; }, 5000);
             cursorsRight = window.cursor().shape() == Qt::WaitCursor &&
                            progress->cursor().shape() == Qt::ArrowCursor;
             QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
@@ -214,9 +202,9 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
     QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
     QVERIFY(inputBlocked);
     // The same click reaches the window once the run is over.
-    const int presses = window.presses;
+    const int presses = events.presses();
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
-    QCOMPARE(window.presses, presses + 1);
+    QCOMPARE(events.presses(), presses + 1);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"pdf-000.pbm"});
 }
 

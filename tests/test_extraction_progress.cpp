@@ -7,6 +7,7 @@
 #include "support/ExtractionRun.h"
 #include "support/ImageFixtures.h"
 #include "support/StandInTool.h"
+#include "support/WidgetProbes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,16 +22,6 @@
 // runs and while the files are converted, and the window that stays alive
 // meanwhile. The stand-in tools are shell scripts; "$6" is the image root.
 namespace {
-// Counts its repaints, as the main window's view would repaint.
-class PaintCounter : public QWidget
-{
-public:
-    int paints = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override { ++paints; }
-};
-
 ExtractionProgressDialog& progressOf(QDialog& dialog)
 {
     return dynamic_cast<ExtractionProgressDialog&>(dialog);
@@ -81,7 +72,9 @@ private:
     void verifyCancelledRun(ExtractionRun& run);
 
     ExtractionFixture m_fixture;
-    PaintCounter m_owner;
+    // Stands in for the main window, whose view would repaint.
+    QWidget m_owner;
+    fixtures::EventCounter m_ownerEvents{&m_owner};
 };
 
 void TestExtractionProgress::verifyCancelledRun(ExtractionRun& run)
@@ -239,10 +232,10 @@ void TestExtractionProgress::windowStaysAliveDuringRun()
     run.script().progressAction = [&](QDialog& dialog) {
         const QString text = progressOf(dialog).text();
         if (text == ExtractionFixture::toolRunning(1) && paintsAtFirstFile < 0) {
-            paintsAtFirstFile = m_owner.paints;
+            paintsAtFirstFile = m_ownerEvents.paints();
             m_owner.update();
         } else if (text == ExtractionFixture::toolRunning(2) && paintsAtSecondFile < 0) {
-            paintsAtSecondFile = m_owner.paints;
+            paintsAtSecondFile = m_ownerEvents.paints();
         }
     };
 
