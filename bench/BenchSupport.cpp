@@ -1,7 +1,6 @@
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
@@ -77,13 +76,6 @@ std::optional<QByteArray> runSelf(const QStringList& arguments)
         child.exitCode() != 0)
         return std::nullopt;
     return child.readAllStandardOutput();
-}
-
-bool PaintCounter::eventFilter(QObject*, QEvent* event)
-{
-    if (event->type() == QEvent::Paint)
-        ++m_paints;
-    return false;
 }
 
 } // namespace bench

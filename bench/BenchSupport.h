@@ -1,16 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QObject>
 #include <QStringList>
 #include <optional>
 #include <vector>
 
-class QEvent;
-
 // What the benchmark programs share: the statistic they report, what the
-// kernel says about this process, the child process a measurement runs in,
-// and a count of repaints.
+// kernel says about this process and the child process a measurement runs
+// in.
 namespace bench {
 
 // The middle value, or the mean of the middle two for an even count, so
@@ -46,19 +43,5 @@ double cpuSeconds(Children children);
 // standard output, or nothing when it did not start or did not exit with 0.
 // A measurement in a child of its own has its own peak memory and CPU time.
 std::optional<QByteArray> runSelf(const QStringList& arguments);
-
-// Counts the paint events that reach the object it filters, to tell that a
-// step really repainted.
-class PaintCounter : public QObject
-{
-public:
-    int paints() const { return m_paints; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    int m_paints = 0;
-};
 
 } // namespace bench

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "BenchSupport.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "browsing/ImageDecoder.h"
+#include "support/WidgetProbes.h"
 
 #include <QSize>
 #include <QString>
@@ -10,9 +11,37 @@
 
 namespace bench {
 
-// A window's size, far smaller than the 6000 x 4000 pictures the view
-// benchmarks show, so that the view scrolls and paints only a part.
+// The pictures the view benchmarks show, and a window far smaller, so that
+// the view scrolls and paints only a part.
+inline constexpr int kPictureWidth = 6000;
+inline constexpr int kPictureHeight = 4000;
 inline constexpr QSize kViewSize(800, 600);
+
+// The tool's name for an image: pdf-NNN.<extension>.
+QString entryName(int index, const QString& extension);
+
+// Writes one 24-bit picture of the benchmarks' size at `path`, in the
+// format its name gives.
+bool writePicture(const QString& path);
+
+// Entries `first` to `first + count - 1` of the folder as hard links to
+// `picture`: each is a path of its own that the view decodes anew, and
+// none costs the disk another picture.
+bool linkEntries(const QString& folder, const QString& picture, const QString& extension, int first,
+                 int count);
+
+// A folder of `count` entries: entry 0 a picture written, the others links
+// to it.
+bool writeFolder(const QString& folder, const QString& extension, int count);
+
+// A listing taken within the file system's timestamp granularity of the
+// folder's last change is not trusted, and is taken again; this waits
+// past it, so that what is measured is a folder that has been still.
+bool waitUntilStill(const QString& folder);
+
+// Decodes as the view decodes a file it has not decoded ahead: the checks,
+// the program's own reader for Netpbm files, the drawable image.
+ImageDecoder::Result decodeAsView(const QString& path);
 
 // A document on a folder at one image index and its view, shown at
 // kViewSize, with its initial update done and its first paints let
@@ -23,7 +52,7 @@ struct ShownView
 
     COrvaneDoc document;
     // Outlives the view, whose viewport it filters.
-    PaintCounter counter;
+    fixtures::EventCounter counter;
     std::unique_ptr<COrvaneView> view;
 };
 

@@ -14,7 +14,6 @@
 #include <FreeImage.h>
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>

@@ -11,63 +11,23 @@
 
 #include "BenchSupport.h"
 #include "BenchView.h"
-#include "browsing/ImageDecoder.h"
-#include "platform/DisplayImage.h"
-#include "platform/FreeImageBitmap.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <limits>
 #include <optional>
 #include <vector>
 
 namespace {
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
+constexpr int kWidth = bench::kPictureWidth;
+constexpr int kHeight = bench::kPictureHeight;
 constexpr qint64 kDecodedBytes = qint64(kWidth) * kHeight * 3;
 constexpr int kEntries = 8;
 constexpr int kDecodeRuns = 3;
 const char* const kExtensions[] = {"png", "jpeg", "ppm"};
-
-QString entryName(int i, const QString& extension)
-{
-    return QStringLiteral("pdf-%1.").arg(i, 3, 10, QLatin1Char('0')) + extension;
-}
-
-// One real picture; the other entries are hard links to it, each a path
-// of its own that the view decodes anew.
-bool writeFolder(const QString& folder, const QString& extension)
-{
-    FreeImageBitmap bitmap(FreeImage_Allocate(kWidth, kHeight, 24));
-    if (!bitmap)
-        return false;
-    for (int y = 0; y < kHeight; ++y) {
-        BYTE* row = FreeImage_GetScanLine(bitmap.get(), unsigned(y));
-        for (int x = 0; x < kWidth; ++x) {
-            row[x * 3] = BYTE(x);
-            row[x * 3 + 1] = BYTE(y);
-            row[x * 3 + 2] = BYTE((x ^ y) + (x * y) % 7);
-        }
-    }
-    const QString first = QDir(folder).filePath(entryName(0, extension));
-    if (!bitmap.saveReplacing(FreeImageBitmap::formatFromFileName(first), first))
-        return false;
-    for (int i = 1; i < kEntries; ++i) {
-        std::error_code error;
-        std::filesystem::create_hard_link(
-            QFile::encodeName(first).toStdString(),
-            QFile::encodeName(QDir(folder).filePath(entryName(i, extension))).toStdString(), error);
-        if (error)
-            return false;
-    }
-    return true;
-}
 
 using bench::median;
 
@@ -91,16 +51,12 @@ struct Browser : bench::ShownView
 
 double decodeSeconds(const QString& folder, const QString& extension)
 {
-    const QString path = QDir(folder).filePath(entryName(0, extension));
-    const FREE_IMAGE_FORMAT format = ImageDecoder::formatOf(path);
+    const QString path = QDir(folder).filePath(bench::entryName(0, extension));
     std::vector<double> runs;
     for (int i = 0; i < kDecodeRuns; ++i) {
-        // As the view decodes a file it has not decoded ahead: the checks,
-        // the program's own reader for Netpbm files, the drawable image.
         QElapsedTimer timer;
         timer.start();
-        const ImageDecoder::Result decoded =
-            ImageDecoder::decode(path, format, std::numeric_limits<qint64>::max());
+        const ImageDecoder::Result decoded = bench::decodeAsView(path);
         runs.push_back(timer.nsecsElapsed() / 1e9);
         if (decoded.image.isNull())
             return -1;
@@ -149,7 +105,7 @@ int main(int argc, char** argv)
     for (const char* ext : kExtensions) {
         const QString extension = QString::fromLatin1(ext);
         QTemporaryDir folder;
-        if (!folder.isValid() || !writeFolder(folder.path(), extension)) {
+        if (!folder.isValid() || !bench::writeFolder(folder.path(), extension, kEntries)) {
             std::fprintf(stderr, "%s: could not write the pictures\n", ext);
             return 1;
         }

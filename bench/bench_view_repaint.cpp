@@ -10,26 +10,20 @@
 // Prints Google Benchmark's table, then the ratios.
 
 #include "BenchView.h"
-#include "browsing/ImageDecoder.h"
-#include "platform/FreeImageBitmap.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QThread>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <filesystem>
-#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 
 namespace {
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
+constexpr int kWidth = bench::kPictureWidth;
+constexpr int kHeight = bench::kPictureHeight;
 constexpr int kEntries = 500;
 constexpr int kManyEntries = 50000;
 
@@ -44,76 +38,31 @@ struct Fixture
     QTemporaryDir folder;
     std::unique_ptr<bench::ShownView> shown;
     QString extension;
-    QString firstName;
 
-    int entries = kEntries;
+    QString picture() const { return folder.filePath(bench::entryName(0, extension)); }
 
-    bool setUp(const QString& ext, int entryCount)
+    // A folder of one real picture and links to it; with `linkTo`, links
+    // to that picture alone.
+    bool setUp(const QString& ext, int entries, const QString& linkTo = QString())
     {
-        entries = entryCount;
+        extension = ext;
         if (!folder.isValid())
             return false;
-        // One real 6000 x 4000 picture; the other entries are hard links to
-        // it, each a file of its own path that the view must decode anew.
-        extension = ext;
-        firstName = QStringLiteral("pdf-000.") + ext;
-        if (!writePicture())
+        const bool made = linkTo.isEmpty()
+                              ? bench::writeFolder(folder.path(), extension, entries)
+                              : bench::linkEntries(folder.path(), linkTo, extension, 0, entries);
+        if (!made || !bench::waitUntilStill(folder.path()))
             return false;
-        const std::filesystem::path first =
-            QFile::encodeName(folder.filePath(firstName)).toStdString();
-        for (int i = 1; i < entries; ++i) {
-            const QString name =
-                QStringLiteral("pdf-%1.").arg(i, 3, 10, QLatin1Char('0')) + extension;
-            std::error_code error;
-            std::filesystem::create_hard_link(
-                first, QFile::encodeName(folder.filePath(name)).toStdString(), error);
-            if (error)
-                return false;
-        }
-
-        // A listing taken right after the folder changed is not trusted;
-        // the benchmark measures a folder that has been still.
-        QThread::msleep(300);
         shown = std::make_unique<bench::ShownView>(folder.path(), entries / 2);
         return shown->view->horizontalScrollBar()->isVisible() && shown->counter.paints() > 0;
-    }
-
-    bool writePicture()
-    {
-        const QString ppmPath = folder.filePath(QStringLiteral("picture.ppm"));
-        QFile image(ppmPath);
-        if (!image.open(QIODevice::WriteOnly))
-            return false;
-        image.write(QStringLiteral("P6\n%1 %2\n255\n").arg(kWidth).arg(kHeight).toLatin1());
-        QByteArray row(kWidth * 3, Qt::Uninitialized);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                row[x * 3] = char(x);
-                row[x * 3 + 1] = char(y);
-                row[x * 3 + 2] = char(x ^ y);
-            }
-            image.write(row);
-        }
-        image.close();
-        const QString target = folder.filePath(firstName);
-        if (extension == QLatin1String("ppm"))
-            return QFile::rename(ppmPath, target);
-        const FreeImageBitmap bitmap = FreeImageBitmap::load(FIF_PPM, ppmPath);
-        const bool saved =
-            bitmap.saveReplacing(FreeImageBitmap::formatFromFileName(target), target);
-        QFile::remove(ppmPath);
-        return saved;
     }
 };
 
 void decode(benchmark::State& state, Fixture* fixture)
 {
-    // As the view decodes a file it has not decoded ahead.
-    const QString path = QDir(fixture->folder.path()).filePath(fixture->firstName);
-    const FREE_IMAGE_FORMAT format = ImageDecoder::formatOf(path);
+    const QString path = fixture->picture();
     for (auto _ : state) {
-        const ImageDecoder::Result decoded =
-            ImageDecoder::decode(path, format, std::numeric_limits<qint64>::max());
+        const ImageDecoder::Result decoded = bench::decodeAsView(path);
         if (decoded.image.isNull())
             state.SkipWithError("the picture did not load");
         benchmark::DoNotOptimize(decoded.image.size());
@@ -177,7 +126,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    std::vector<std::unique_ptr<Fixture>> fixtures;
+    std::vector<std::unique_ptr<Fixture>> folders;
     for (const char* extension : kExtensions) {
         auto fixture = std::make_unique<Fixture>();
         if (!fixture->setUp(QString::fromLatin1(extension), kEntries)) {
@@ -198,17 +147,22 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(4);
-        fixtures.push_back(std::move(fixture));
+        folders.push_back(std::move(fixture));
     }
+    // Its entries link to the picture of the PPM folder.
+    const auto ppm = std::find_if(folders.begin(), folders.end(), [](const auto& folder) {
+        return folder->extension == QLatin1String("ppm");
+    });
     auto many = std::make_unique<Fixture>();
-    if (!many->setUp(QStringLiteral("ppm"), kManyEntries)) {
+    if (ppm == folders.end() ||
+        !many->setUp(QStringLiteral("ppm"), kManyEntries, (*ppm)->picture())) {
         std::fprintf(stderr, "could not set up the ppm folder of %d entries\n", kManyEntries);
         return 1;
     }
     benchmark::RegisterBenchmark((kScrollStep + kManySuffix).c_str(), scrollStep, many.get())
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    fixtures.push_back(std::move(many));
+    folders.push_back(std::move(many));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

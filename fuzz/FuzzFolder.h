@@ -15,9 +15,10 @@ public:
     QString path() const { return m_dir.path(); }
     // Writes the bytes as the folder's only file; the path written.
     QString plant(const QString& name, const uint8_t* data, size_t size);
+
+private:
     // Removes every entry the code under test left behind.
     void empty();
 
-private:
     QTemporaryDir m_dir;
 };

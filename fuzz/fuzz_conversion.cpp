@@ -10,6 +10,7 @@
 #include "extraction/OutputTypeInfo.h"
 #include "platform/NetpbmFile.h"
 #include "platform/Paths.h"
+#include "support/ImageFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,12 +24,6 @@ constexpr OutputType kTypes[] = {OutputType::Jpg,  OutputType::Tiff, OutputType:
                                  OutputType::Wbmp, OutputType::Pgm,  OutputType::Ppm,
                                  OutputType::Png};
 const char* const kExtensions[] = {"pbm", "pgm", "ppm", "pnm", "pam", "p"};
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -43,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString name =
         QStringLiteral("pdf-000.") + QLatin1String(kExtensions[data[1] % std::size(kExtensions)]);
     const QString path = folder.plant(name, data + 2, size - 2);
-    const QByteArray planted = contentOf(path);
+    const QByteArray planted(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
     const bool sound = Netpbm::inspect(path).has_value();
 
     if (!Paths::setCurrent(folder.path()))
@@ -55,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool inPlace = resultName.compare(name, Qt::CaseInsensitive) == 0;
     QStringList expectedIfKept{name};
     QStringList expectedIfConverted{inPlace ? name : resultName};
-    const QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                                               QDir::System | QDir::NoDotAndDotDot);
-    const bool kept = left == expectedIfKept && contentOf(path) == planted;
+    const QStringList left = fixtures::entryNames(folder.path());
+    const bool kept = left == expectedIfKept && fixtures::readFile(path) == planted;
     const bool converted = left == expectedIfConverted;
     if (!kept && !converted)
         std::abort(); // a half-done conversion, a lost file or a temporary left behind

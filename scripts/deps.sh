@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sourced by run.sh and test.sh: the project's folder (orvane_root), its
-# build folder (orvane_build_dir, ORVANE_BUILD_DIR when set), and functions
-# that install, with apt-get, whichever of the project's Debian packages are
-# missing and build everything.
+# Sourced by the other scripts (and res/draw-images.sh): the project's
+# folder (orvane_root), its build folder (orvane_build_dir, ORVANE_BUILD_DIR
+# when set), and functions that install, with apt-get, whichever of the
+# project's Debian packages are missing and build everything; then the
+# sanitized build of sanitize.sh and fuzz.sh.
 orvane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 orvane_build_dir=${ORVANE_BUILD_DIR:-$orvane_root/build}
 
@@ -65,6 +66,10 @@ orvane_prepare() {
 # included. The libraries carry libFuzzer's coverage counters; only the
 # fuzz targets link its runtime.
 orvane_sanitize_dir=${ORVANE_SANITIZE_DIR:-$orvane_root/build-sanitize}
+
+# The time (seconds) and memory (MB) one input may take before libFuzzer
+# reports it, the same in sanitize.sh's run over the seeds and in fuzzing.
+orvane_fuzz_limits=(-timeout=30 -rss_limit_mb=4096)
 
 orvane_configure_sanitized() {
     local flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

@@ -32,5 +32,5 @@ fi
 # Inputs stay small: a few kilobytes already reach every header field, and
 # the decode limit lets a compressed picture claim thousands of times its size.
 "$orvane_sanitize_dir/fuzz/$target" "$run_dir/corpus" "$orvane_root/fuzz/regressions/$target" \
-    "${dictionary[@]}" -max_total_time=$((minutes * 60)) -timeout=30 -rss_limit_mb=4096 \
+    "${dictionary[@]}" -max_total_time=$((minutes * 60)) "${orvane_fuzz_limits[@]}" \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$run_dir/artifacts/"

@@ -22,7 +22,7 @@ for target_dir in "$orvane_root"/fuzz/corpus/*/; do
         inputs+=("$input")
     done < <(find "$target_dir" "$orvane_root/fuzz/regressions/$target" -type f -print0 2>/dev/null)
     echo "== $target: ${#inputs[@]} inputs"
-    if ! "$orvane_sanitize_dir/fuzz/$target" -timeout=30 -rss_limit_mb=4096 "${inputs[@]}"; then
+    if ! "$orvane_sanitize_dir/fuzz/$target" "${orvane_fuzz_limits[@]}" "${inputs[@]}"; then
         echo "== $target failed" >&2
         status=1
     fi

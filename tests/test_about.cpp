@@ -5,8 +5,8 @@
 #include "res/BuildInfo.h"
 #include "res/ResourceIds.h"
 #include "support/ShellFixture.h"
+#include "support/WidgetProbes.h"
 
-#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -34,7 +34,7 @@ void TestAbout::showsItsTexts()
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
         if (!label->pixmap().isNull()) {
             hasIcon = true;
-            iconName = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+            iconName = fixtures::accessibleName(label).value();
         } else {
             texts << label->text();
         }

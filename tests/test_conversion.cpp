@@ -1,6 +1,7 @@
 #include "extraction/OutputTypeInfo.h"
 #include "platform/FileFinder.h"
 #include "support/ConversionFixture.h"
+#include "support/ImageFixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -109,7 +110,7 @@ void TestConversion::convertsEveryKind()
         return;
     }
     const QString output = FileFinder::titleOf(intermediate) + extensionOf(info.type);
-    QCOMPARE(namesIn(dir.path()), QStringList{output});
+    QCOMPARE(fixtures::entryNames(dir.path()), QStringList{output});
     const int tolerance = toleranceFor(info.type);
     const int difference =
         NetpbmFixture::maxDifference(decode(dir.filePath(output), info.format), pixels);
@@ -127,7 +128,7 @@ void TestConversion::ppmRewritesPpmInPlace()
 
     convertIn(dir.path(), OutputType::Ppm);
 
-    QCOMPARE(namesIn(dir.path()), (QStringList{"pdf-000.ppm", "pdf-001.ppm"}));
+    QCOMPARE(fixtures::entryNames(dir.path()), (QStringList{"pdf-000.ppm", "pdf-001.ppm"}));
     // Rewritten by FreeImage (the save flags make it plain-text P3), same picture.
     const QByteArray rewritten = snapshot(dir.path()).value("pdf-000.ppm");
     QVERIFY(rewritten.startsWith("P3"));
@@ -186,7 +187,7 @@ void TestConversion::upperCaseNames()
 
     convertIn(dir.path(), info.type);
 
-    QCOMPARE(namesIn(dir.path()), names);
+    QCOMPARE(fixtures::entryNames(dir.path()), names);
     QCOMPARE(NetpbmFixture::maxDifference(decode(dir.filePath(names[0]), info.format), colour), 0);
     QCOMPARE(NetpbmFixture::maxDifference(decode(dir.filePath(names[1]), info.format), bitmap), 0);
 }
@@ -249,7 +250,7 @@ void TestConversion::wbmpSideLimit()
         QCOMPARE(snapshot(dir.path()), before);
         return;
     }
-    QCOMPARE(namesIn(dir.path()), QStringList{"pdf-000.wbmp"});
+    QCOMPARE(fixtures::entryNames(dir.path()), QStringList{"pdf-000.wbmp"});
     QCOMPARE(NetpbmFixture::maxDifference(decode(dir.filePath("pdf-000.wbmp"), FIF_WBMP),
                                           NetpbmFixture::toRgb16(image)),
              0);

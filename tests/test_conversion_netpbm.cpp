@@ -1,9 +1,11 @@
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
-#include "platform/Paths.h"
 #include "platform/FreeImageBitmap.h"
+#include "platform/Paths.h"
 #include "support/ConversionFixture.h"
+#include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
+#include "support/NonRegularFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
-#include <fcntl.h>
-#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,7 +102,7 @@ void TestConversionNetpbm::soundFileConvertsAsFreeImageDoes()
     convertIn(dir.path(), info.type);
     const QString title = QFileInfo(name).completeBaseName();
     const QString result = title + extensionOf(info.type);
-    QCOMPARE(namesIn(dir.path()), QStringList{result});
+    QCOMPARE(fixtures::entryNames(dir.path()), QStringList{result});
     QCOMPARE(fixtures::readFile(dir.filePath(result)), fixtures::readFile(reference));
 }
 
@@ -111,11 +111,9 @@ void TestConversionNetpbm::refusedFileStays_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("type");
 
-    const QByteArray cutOff =
-        NetpbmFixture::encode(NetpbmFixture::pattern(Kind::Colour, kWidth, kHeight, 70), false)
-            .chopped(5);
-    const QByteArray hugeClaim("P6\n25000 25000\n255\n\x01\x02\x03");
-    const QByteArray widthOverflow("P4\n4294967304 2\n\xff\xff");
+    const QByteArray cutOff = NetpbmFixture::encode(Kind::Colour, kWidth, kHeight, 70).chopped(5);
+    const QByteArray hugeClaim = hostile::ppmClaiming25000Square();
+    const QByteArray widthOverflow = hostile::pbmWidthWrappingTo8();
     for (const OutputType type : {OutputType::Png, OutputType::Jpg, OutputType::Ppm}) {
         const char* extension = OutputTypes::info(type)->extension;
         QTest::addRow("cut-off P6 to %s", extension) << cutOff << int(type);
@@ -150,27 +148,21 @@ void TestConversionNetpbm::fifoDoesNotStopThePass()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray fifo = QFile::encodeName(dir.filePath("pdf-000.ppm"));
-    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const QString fifo = dir.filePath("pdf-000.ppm");
+    QVERIFY(fixtures::plantNonRegular(fifo, fixtures::NonRegular::Fifo));
     const Expected expected{
         {"pdf-001", writeIntermediate(dir.filePath("pdf-001.ppm"), Kind::Colour, 72)}};
 
     QVERIFY(Paths::setCurrent(dir.path()));
-    const QString folder = dir.path();
-    auto pending =
-        std::async(std::launch::async, [folder] { ConvertIntermediates(OutputType::Png, folder); });
-    if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        // Give the blocked open a writer, so that the test can end.
-        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
-        QFAIL("the pass waited on a FIFO named like a tool file");
-    }
+    fixtures::Watchdog watchdog(std::chrono::seconds(20), fifo);
+    ConvertIntermediates(OutputType::Png, dir.path());
+    QVERIFY2(!watchdog.stop(), "the pass waited on a FIFO named like a tool file");
 
     struct stat info = {};
-    QCOMPARE(::lstat(fifo.constData(), &info), 0);
+    const QByteArray fifoName = QFile::encodeName(fifo);
+    QCOMPARE(::lstat(fifoName.constData(), &info), 0);
     QVERIFY(S_ISFIFO(info.st_mode));
-    QVERIFY(::unlink(fifo.constData()) == 0);
+    QVERIFY(::unlink(fifoName.constData()) == 0);
     verifyResults(dir.path(), expected, OutputType::Png);
 }
 

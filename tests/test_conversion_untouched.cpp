@@ -2,43 +2,14 @@
 #include "extraction/OutputTypeInfo.h"
 #include "platform/Paths.h"
 #include "support/ConversionFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
-
-namespace {
-// Lowers the largest file size this process may write, which holds for
-// root as well; writing past it fails with EFBIG instead of a signal.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-} // namespace
 
 // What the conversion pass leaves as it was: the tool's own files when they
 // are wanted, files that are not intermediates, and everything when a save
@@ -149,7 +120,8 @@ void TestConversionUntouched::failedSaveKeepsIntermediate()
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     QVERIFY(Paths::setCurrent(dir.path()));
     if (obstacle == "limit") {
-        FileSizeLimit limit(512);
+        fixtures::FileSizeLimit limit(512);
+        QVERIFY(limit.isSet());
         ConvertIntermediates(info.type, outputFolder);
     } else {
         ConvertIntermediates(info.type, outputFolder);

@@ -2,6 +2,7 @@
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
+#include "support/ImageFixtures.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -70,7 +71,7 @@ void TestExtractionCommand::extractsPagesOneToThree()
     const ModalPrompts::Script& script = run.script();
     QCOMPARE(script.openFileRequests.size(), 1);
     QCOMPARE(script.openFileRequests[0].filter, QString::fromUtf8("pdf文件 (*.pdf)"));
-    QCOMPARE(script.folderTitles, QStringList{QString::fromUtf8("选择图片保存目录：")});
+    QCOMPARE(script.folderTitles, QStringList{ExtractionFixture::kFolderTitle});
     QCOMPARE(script.dialogsRun, 1);
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.messages[0].text, ExtractionFixture::kDone);
@@ -81,7 +82,7 @@ void TestExtractionCommand::extractsPagesOneToThree()
     QCOMPARE(QFileInfo(QDir::currentPath()), QFileInfo(run.folder()));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()), expectedFiles);
+    QCOMPARE(fixtures::entryNames(run.folder()), expectedFiles);
     for (int i = 0; i < expectedFiles.size(); ++i) {
         const QImage written(QDir(run.folder()).filePath(expectedFiles[i]));
         QVERIFY2(!written.isNull(), qPrintable(expectedFiles[i]));
@@ -120,7 +121,7 @@ void TestExtractionCommand::pathsReachTheToolWhole()
 
     ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
     QVERIFY(run.prepare(m_fixture.pdf().bytes(), pdfName, folderName));
-    const QStringList before = ExtractionFixture::folderEntries(run.path());
+    const QStringList before = fixtures::entryNames(run.path());
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
 
@@ -128,10 +129,10 @@ void TestExtractionCommand::pathsReachTheToolWhole()
     QCOMPARE(run.script().messages.size(), 1);
     QCOMPARE(run.script().messages[0].text, ExtractionFixture::kDone);
     QCOMPARE(run.finishedFolder(), run.folder());
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()),
+    QCOMPARE(fixtures::entryNames(run.folder()),
              (QStringList{"pdf-000.png", "pdf-001.png", "pdf-002.png", "pdf-003.png"}));
     // Nothing was written next to the folder or the PDF.
-    QCOMPARE(ExtractionFixture::folderEntries(run.path()), before);
+    QCOMPARE(fixtures::entryNames(run.path()), before);
 }
 
 void TestExtractionCommand::documentShorterThanThreePages()
@@ -147,8 +148,7 @@ void TestExtractionCommand::documentShorterThanThreePages()
     QVERIFY(run.run());
     QCOMPARE(run.script().messages.size(), 1);
     QCOMPARE(run.script().messages[0].text, ExtractionFixture::kDone);
-    QCOMPARE(ExtractionFixture::folderEntries(run.path()),
-             (QStringList{"pdf-000.png", "short.pdf"}));
+    QCOMPARE(fixtures::entryNames(run.path()), (QStringList{"pdf-000.png", "short.pdf"}));
     QCOMPARE(QImage(QDir(run.path()).filePath("pdf-000.png")).convertToFormat(QImage::Format_RGB32),
              onlyImage);
 }
@@ -177,7 +177,7 @@ void TestExtractionCommand::noImagesOnPagesOneToThree()
     QCOMPARE(run.script().messages[0].text, ExtractionFixture::kDone);
     QCOMPARE(run.script().messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(run.finishedFolder(), run.folder());
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()), QStringList());
+    QCOMPARE(fixtures::entryNames(run.folder()), QStringList());
 }
 
 QTEST_MAIN(TestExtractionCommand)

@@ -8,14 +8,13 @@
 #include "support/ModalDriver.h"
 #include "support/PdfFixture.h"
 #include "support/StandInTool.h"
+#include "support/WidgetProbes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,21 +38,6 @@ private:
     ExtractionFixture m_fixture;
 };
 
-namespace {
-// A main window's stand-in that counts its repaints and the clicks it gets.
-class EventCounter : public QWidget
-{
-public:
-    int paints = 0;
-    int presses = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override { ++paints; }
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
-
-} // namespace
-
 void TestExtractionDialogs::answersEveryRealPrompt_data()
 {
     QTest::addColumn<bool>("damaged");
@@ -61,7 +45,7 @@ void TestExtractionDialogs::answersEveryRealPrompt_data()
     QTest::addColumn<QString>("message"); // empty: no message box expected
     QTest::addColumn<int>("icon");
     QTest::addColumn<QStringList>("expectedFiles");
-    QTest::newRow("extraction") << false << false << QString::fromUtf8("图片提取完成。")
+    QTest::newRow("extraction") << false << false << ExtractionFixture::kDone
                                 << int(QMessageBox::NoIcon)
                                 << QStringList{"pdf-000.png", "pdf-001.png", "pdf-002.png"};
     QTest::newRow("damaged PDF") << true << false
@@ -108,36 +92,24 @@ void TestExtractionDialogs::answersEveryRealPrompt()
 
     bool messageSeenBeforeStateChanged = false;
     QList<ModalDriver::Step> steps{
+        [&](QWidget* modal) { return ModalDriver::openPdf(modal, pdfPath); },
+        [&](QWidget* modal) { return ModalDriver::chooseFolder(modal, folder); },
         [&](QWidget* modal) {
-            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::ExistingFile, "Open",
-                                                   pdfPath);
-        },
-        [&](QWidget* modal) {
-            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::Directory,
-                                                   QString::fromUtf8("选择图片保存目录："), folder);
-        },
-        [&](QWidget* modal) {
-            auto* type = qobject_cast<CDlgtype*>(modal);
-            if (!type)
+            if (!escapeType)
+                return ModalDriver::chooseType(modal, ids::IDC_RADIO_PNG);
+            if (!qobject_cast<CDlgtype*>(modal))
                 return false;
-            if (escapeType) {
-                QTest::keyClick(type, Qt::Key_Escape);
-                return true;
-            }
-            qobject_cast<QRadioButton*>(type->control(ids::IDC_RADIO_PNG))->click();
-            QTest::mouseClick(qobject_cast<QPushButton*>(type->control(ids::IDOK)), Qt::LeftButton);
+            QTest::keyClick(modal, Qt::Key_Escape);
             return true;
         },
         [&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (!box || box->text() != message || box->windowTitle() != QString::fromUtf8("信息") ||
-                box->icon() != icon)
-                return false;
-            messageSeenBeforeStateChanged =
-                document.m_nImageIndex == 3 && QGuiApplication::overrideCursor() == nullptr &&
-                view.cursor().shape() == Qt::ArrowCursor && box->parentWidget() == &view;
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-            return true;
+            return ModalDriver::acceptMessage(
+                modal, message, QMessageBox::Icon(icon), [&](QMessageBox& box) {
+                    messageSeenBeforeStateChanged = document.m_nImageIndex == 3 &&
+                                                    QGuiApplication::overrideCursor() == nullptr &&
+                                                    view.cursor().shape() == Qt::ArrowCursor &&
+                                                    box.parentWidget() == &view;
+                });
         },
     };
     if (message.isEmpty())
@@ -174,52 +146,43 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
     const QString folder = dir.filePath("chosen folder");
     QVERIFY(QDir().mkpath(folder));
 
-    EventCounter window;
+    // A main window's stand-in that counts its repaints and the clicks it gets.
+    QWidget window;
+    const fixtures::EventCounter events(&window);
     window.resize(300, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     ExtractionCommand command(&window);
     command.setToolDirectory(programDir.path());
 
-    const QString oneFileWritten = QString::fromUtf8("正在从 PDF 文件提取图片……已写出 1 个文件。");
+    const QString oneFileWritten = ExtractionFixture::toolRunning(1);
     bool inputBlocked = false;
     bool repainted = false;
     bool cursorsRight = false;
     const QList<ModalDriver::Step> steps{
-        [&](QWidget* modal) {
-            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::ExistingFile, "Open",
-                                                   pdfPath);
-        },
-        [&](QWidget* modal) {
-            return ModalDriver::typeIntoFileDialog(modal, QFileDialog::Directory,
-                                                   QString::fromUtf8("选择图片保存目录："), folder);
-        },
+        [&](QWidget* modal) { return ModalDriver::openPdf(modal, pdfPath); },
+        [&](QWidget* modal) { return ModalDriver::chooseFolder(modal, folder); },
         [&](QWidget* modal) { return ModalDriver::chooseType(modal, ids::IDC_RADIO_PNG); },
         [&](QWidget* modal) {
             auto* progress = qobject_cast<ExtractionProgressDialog*>(modal);
             if (!progress || progress->text() != oneFileWritten)
                 return false;
             // A click on the window does not reach it while the run goes on...
-            const int presses = window.presses;
+            const int presses = events.presses();
             QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
-            inputBlocked = window.presses == presses;
+            inputBlocked = events.presses() == presses;
             // ...but it repaints.
-            const int paints = window.paints;
+            const int paints = events.paints();
             window.update();
-            repainted = QTest::qWaitFor([&] { return window.paints > paints; }, 5000);
+            repainted = QTest::qWaitFor([&] { return events.paints() > paints; }, 5000);
             cursorsRight = window.cursor().shape() == Qt::WaitCursor &&
                            progress->cursor().shape() == Qt::ArrowCursor;
             QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
             return true;
         },
         [&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (!box || box->text() != QString::fromUtf8("图片提取已取消。") ||
-                box->windowTitle() != QString::fromUtf8("信息") ||
-                box->icon() != QMessageBox::NoIcon)
-                return false;
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-            return true;
+            return ModalDriver::acceptMessage(modal, ExtractionFixture::kCancelled,
+                                              QMessageBox::NoIcon);
         },
     };
     ModalDriver driver(steps);
@@ -237,9 +200,9 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
     QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
     QVERIFY(inputBlocked);
     // The same click reaches the window once the run is over.
-    const int presses = window.presses;
+    const int presses = events.presses();
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
-    QCOMPARE(window.presses, presses + 1);
+    QCOMPARE(events.presses(), presses + 1);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"pdf-000.pbm"});
 }
 

@@ -2,6 +2,7 @@
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
+#include "support/ImageFixtures.h"
 #include "support/ScopedSearchPath.h"
 #include "support/StandInTool.h"
 
@@ -46,7 +47,7 @@ void TestExtractionFailures::verifyUntouched(ExtractionRun& run)
     QCOMPARE(run.finishedFolder(), QString());
     QCOMPARE(QDir::currentPath(), m_fixture.startDirectory());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()), QStringList());
+    QCOMPARE(fixtures::entryNames(run.folder()), QStringList());
 }
 
 void TestExtractionFailures::cancelledPromptEndsQuietly_data()
@@ -89,7 +90,7 @@ void TestExtractionFailures::cancelledPromptEndsQuietly()
     QVERIFY(script.messages.isEmpty());
     QCOMPARE(run.output(), std::string());
     verifyUntouched(run);
-    QCOMPARE(ExtractionFixture::folderEntries(run.path()), (QStringList{"out", "sample.pdf"}));
+    QCOMPARE(fixtures::entryNames(run.path()), (QStringList{"out", "sample.pdf"}));
 }
 
 void TestExtractionFailures::toolThatCannotStart_data()
@@ -229,7 +230,7 @@ void TestExtractionFailures::toolFailureIsReported()
     QCOMPARE(run.output(), std::string());
     QCOMPARE(run.finishedFolder(), run.folder());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()), expectedFiles);
+    QCOMPARE(fixtures::entryNames(run.folder()), expectedFiles);
 }
 
 QTEST_MAIN(TestExtractionFailures)

@@ -7,6 +7,7 @@
 #include "support/ExtractionRun.h"
 #include "support/ImageFixtures.h"
 #include "support/StandInTool.h"
+#include "support/WidgetProbes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,16 +22,6 @@
 // runs and while the files are converted, and the window that stays alive
 // meanwhile. The stand-in tools are shell scripts; "$6" is the image root.
 namespace {
-// Counts its repaints, as the main window's view would repaint.
-class PaintCounter : public QWidget
-{
-public:
-    int paints = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override { ++paints; }
-};
-
 ExtractionProgressDialog& progressOf(QDialog& dialog)
 {
     return dynamic_cast<ExtractionProgressDialog&>(dialog);
@@ -50,11 +41,6 @@ QByteArray copyingTool(const QString& source, const QByteArray& then = QByteArra
 QString converting(int converted, int total)
 {
     return QString::fromUtf8("正在转换图片……已转换 %1 / %2 个文件。").arg(converted).arg(total);
-}
-
-QString toolRunning(int written)
-{
-    return QString::fromUtf8("正在从 PDF 文件提取图片……已写出 %1 个文件。").arg(written);
 }
 
 // A stand-in tool in a folder of its own.
@@ -86,14 +72,16 @@ private:
     void verifyCancelledRun(ExtractionRun& run);
 
     ExtractionFixture m_fixture;
-    PaintCounter m_owner;
+    // Stands in for the main window, whose view would repaint.
+    QWidget m_owner;
+    fixtures::EventCounter m_ownerEvents{&m_owner};
 };
 
 void TestExtractionProgress::verifyCancelledRun(ExtractionRun& run)
 {
     const ModalPrompts::Script& script = run.script();
     QCOMPARE(script.messages.size(), 1);
-    QCOMPARE(script.messages[0].text, QString::fromUtf8("图片提取已取消。"));
+    QCOMPARE(script.messages[0].text, ExtractionFixture::kCancelled);
     QCOMPARE(script.messages[0].caption, ExtractionFixture::kCaption);
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(script.progressTexts.last(), QString::fromUtf8("正在取消……"));
@@ -121,13 +109,13 @@ void TestExtractionProgress::progressShowsWhatIsDone()
     // and the conversion's are all there.
     const QStringList& texts = script.progressTexts;
     QVERIFY(!texts.isEmpty());
-    QCOMPARE(texts.first(), toolRunning(0));
+    QCOMPARE(texts.first(), ExtractionFixture::toolRunning(0));
     const int conversionStart = int(texts.indexOf(converting(0, 4)));
     QVERIFY2(conversionStart > 0, qPrintable(texts.join('\n')));
-    QCOMPARE(texts[conversionStart - 1], toolRunning(4));
+    QCOMPARE(texts[conversionStart - 1], ExtractionFixture::toolRunning(4));
     QCOMPARE(texts.last(), converting(4, 4));
     QCOMPARE(texts.size() - conversionStart, 5);
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()),
+    QCOMPARE(fixtures::entryNames(run.folder()),
              (QStringList{"pdf-000.png", "pdf-001.png", "pdf-002.png", "pdf-003.png"}));
 }
 
@@ -146,7 +134,7 @@ void TestExtractionProgress::cancelWhileToolRuns()
     run.answerType(ids::IDC_RADIO_PNG);
     bool cursorsRight = false;
     run.script().progressAction = [&](QDialog& dialog) {
-        if (progressOf(dialog).text() != toolRunning(1))
+        if (progressOf(dialog).text() != ExtractionFixture::toolRunning(1))
             return;
         // Busy over the window, but not over the dialog and its Cancel.
         cursorsRight = m_owner.cursor().shape() == Qt::WaitCursor &&
@@ -163,7 +151,7 @@ void TestExtractionProgress::cancelWhileToolRuns()
     QVERIFY(cursorsRight);
     verifyCancelledRun(run);
     // Nothing converted; the tool's file as it wrote it.
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()), QStringList{"pdf-000.ppm"});
+    QCOMPARE(fixtures::entryNames(run.folder()), QStringList{"pdf-000.ppm"});
     QCOMPARE(fixtures::readFile(QDir(run.folder()).filePath("pdf-000.ppm")), picture);
 }
 
@@ -243,11 +231,11 @@ void TestExtractionProgress::windowStaysAliveDuringRun()
     int paintsAtSecondFile = -1;
     run.script().progressAction = [&](QDialog& dialog) {
         const QString text = progressOf(dialog).text();
-        if (text == toolRunning(1) && paintsAtFirstFile < 0) {
-            paintsAtFirstFile = m_owner.paints;
+        if (text == ExtractionFixture::toolRunning(1) && paintsAtFirstFile < 0) {
+            paintsAtFirstFile = m_ownerEvents.paints();
             m_owner.update();
-        } else if (text == toolRunning(2) && paintsAtSecondFile < 0) {
-            paintsAtSecondFile = m_owner.paints;
+        } else if (text == ExtractionFixture::toolRunning(2) && paintsAtSecondFile < 0) {
+            paintsAtSecondFile = m_ownerEvents.paints();
         }
     };
 
@@ -256,8 +244,7 @@ void TestExtractionProgress::windowStaysAliveDuringRun()
     QVERIFY2(paintsAtSecondFile > paintsAtFirstFile, "the window did not repaint during the run");
     QCOMPARE(run.script().messages.size(), 1);
     QCOMPARE(run.script().messages[0].text, ExtractionFixture::kDone);
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()),
-             (QStringList{"pdf-000.jpeg", "pdf-001.jpeg"}));
+    QCOMPARE(fixtures::entryNames(run.folder()), (QStringList{"pdf-000.jpeg", "pdf-001.jpeg"}));
 }
 
 QTEST_MAIN(TestExtractionProgress)

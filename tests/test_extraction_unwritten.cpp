@@ -82,7 +82,7 @@ void TestExtractionUnwritten::earlierFilesAreNotThisRunsFailures()
     const ModalPrompts::Script& prompts = run.script();
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].text, text);
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()), expectedFiles);
+    QCOMPARE(fixtures::entryNames(run.folder()), expectedFiles);
     if (expectedFiles.contains("pdf-001.ppm"))
         QCOMPARE(fixtures::readFile(earlierPath), earlier);
 }
@@ -128,7 +128,7 @@ void TestExtractionUnwritten::realToolInReadOnlyFolder()
     QCOMPARE(prompts.messages[0].caption, ExtractionFixture::kCaption);
     QCOMPARE(prompts.messages[0].icon, ModalPrompts::Icon::Warning);
     QCOMPARE(run.finishedFolder(), run.folder());
-    QCOMPARE(ExtractionFixture::folderEntries(run.folder()), QStringList());
+    QCOMPARE(fixtures::entryNames(run.folder()), QStringList());
 }
 
 // The tool may say what it could not write, and even end, before the job
@@ -155,7 +155,7 @@ void TestExtractionUnwritten::toolThatEndedBeforeTheJobListened()
     job.start();
     QVERIFY(job.isFinished() || finished.wait(10000));
     QCOMPARE(job.result().notWritten, QStringList{"pdf-001.ppm"});
-    QCOMPARE(ExtractionFixture::folderEntries(folder.path()), QStringList{"pdf-000.png"});
+    QCOMPARE(fixtures::entryNames(folder.path()), QStringList{"pdf-000.png"});
 }
 
 QTEST_MAIN(TestExtractionUnwritten)

@@ -1,32 +1,19 @@
 #include "platform/FreeImageBitmap.h"
 #include "platform/NetpbmFile.h"
 #include "support/BitmapComparison.h"
+#include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
+#include "support/NonRegularFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
-#include <fcntl.h>
-#include <future>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 using Kind = NetpbmFixture::Kind;
 using Image = NetpbmFixture::Image;
-
-QByteArray rawFile(Kind kind, int width, int height, uint32_t seed)
-{
-    return NetpbmFixture::encode(NetpbmFixture::pattern(kind, width, height, seed), false);
-}
-
-QByteArray asciiFile(Kind kind, int width, int height, uint32_t seed)
-{
-    return NetpbmFixture::encode(NetpbmFixture::pattern(kind, width, height, seed), true);
-}
 
 // The raster of a raw file, to go after a header written by hand.
 QByteArray rasterOf(const Image& image)
@@ -99,16 +86,18 @@ void TestNetpbmLoad::matchesFreeImage_data()
     // place in the last byte, and none.
     for (const QSize size : {QSize(1, 5), QSize(7, 3), QSize(8, 4), QSize(9, 6), QSize(333, 17)}) {
         QTest::addRow("P4 width %d", size.width())
-            << rawFile(Kind::Bitmap, size.width(), size.height(), uint32_t(size.width())) << true;
+            << NetpbmFixture::encode(Kind::Bitmap, size.width(), size.height(),
+                                     uint32_t(size.width()))
+            << true;
     }
     // Padding bits are the file's business; FreeImage keeps them, inverted.
     QTest::newRow("P4 padding bits set") << QByteArray("P4\n9 2\n\x80\xff\x01\x7f", 11) << true;
-    QTest::newRow("P5 37x23") << rawFile(Kind::Grey, 37, 23, 2) << true;
-    QTest::newRow("P5 width 1") << rawFile(Kind::Grey, 1, 7, 3) << true;
-    QTest::newRow("P5 width 64") << rawFile(Kind::Grey, 64, 9, 4) << true;
-    QTest::newRow("P6 37x23") << rawFile(Kind::Colour, 37, 23, 5) << true;
-    QTest::newRow("P6 width 1") << rawFile(Kind::Colour, 1, 6, 6) << true;
-    QTest::newRow("P6 400x3") << rawFile(Kind::Colour, 400, 3, 7) << true;
+    QTest::newRow("P5 37x23") << NetpbmFixture::encode(Kind::Grey, 37, 23, 2) << true;
+    QTest::newRow("P5 width 1") << NetpbmFixture::encode(Kind::Grey, 1, 7, 3) << true;
+    QTest::newRow("P5 width 64") << NetpbmFixture::encode(Kind::Grey, 64, 9, 4) << true;
+    QTest::newRow("P6 37x23") << NetpbmFixture::encode(Kind::Colour, 37, 23, 5) << true;
+    QTest::newRow("P6 width 1") << NetpbmFixture::encode(Kind::Colour, 1, 6, 6) << true;
+    QTest::newRow("P6 400x3") << NetpbmFixture::encode(Kind::Colour, 400, 3, 7) << true;
 
     QTest::newRow("comments everywhere")
         << "P6# right after the magic\n# a line of its own 99 99\n37 # between\n#\n23\n"
@@ -126,19 +115,21 @@ void TestNetpbmLoad::matchesFreeImage_data()
         << "P4 9 6 " + rasterOf(Kind::Bitmap, 9, 6, 12) << true;
     QTest::newRow("raster beginning like more header") << greyStartingLikeHeader() << true;
     QTest::newRow("bytes after the raster")
-        << rawFile(Kind::Colour, 37, 23, 13) + "P6 1 1 255\n\x01\x02\x03 and more" << true;
+        << NetpbmFixture::encode(Kind::Colour, 37, 23, 13) + "P6 1 1 255\n\x01\x02\x03 and more"
+        << true;
 
     // Every other form goes to FreeImage's own reader.
-    QTest::newRow("ASCII P1") << asciiFile(Kind::Bitmap, 37, 23, 14) << false;
-    QTest::newRow("ASCII P2") << asciiFile(Kind::Grey, 37, 23, 15) << false;
-    QTest::newRow("ASCII P3") << asciiFile(Kind::Colour, 37, 23, 16) << false;
-    QTest::newRow("ASCII P2 maxval 65535") << asciiFile(Kind::Grey16, 9, 4, 17) << false;
+    QTest::newRow("ASCII P1") << NetpbmFixture::encode(Kind::Bitmap, 37, 23, 14, true) << false;
+    QTest::newRow("ASCII P2") << NetpbmFixture::encode(Kind::Grey, 37, 23, 15, true) << false;
+    QTest::newRow("ASCII P3") << NetpbmFixture::encode(Kind::Colour, 37, 23, 16, true) << false;
+    QTest::newRow("ASCII P2 maxval 65535")
+        << NetpbmFixture::encode(Kind::Grey16, 9, 4, 17, true) << false;
     QTest::newRow("P5 maxval 15") << rawWithMaxval(Kind::Grey, 15, 18) << false;
     QTest::newRow("P6 maxval 15") << rawWithMaxval(Kind::Colour, 15, 19) << false;
     QTest::newRow("P6 maxval 254") << rawWithMaxval(Kind::Colour, 254, 20) << false;
     QTest::newRow("P6 maxval 256") << rawWithMaxval(Kind::Colour16, 256, 21) << false;
-    QTest::newRow("P5 maxval 65535") << rawFile(Kind::Grey16, 37, 23, 22) << false;
-    QTest::newRow("P6 maxval 65535") << rawFile(Kind::Colour16, 37, 23, 23) << false;
+    QTest::newRow("P5 maxval 65535") << NetpbmFixture::encode(Kind::Grey16, 37, 23, 22) << false;
+    QTest::newRow("P6 maxval 65535") << NetpbmFixture::encode(Kind::Colour16, 37, 23, 23) << false;
 }
 
 void TestNetpbmLoad::matchesFreeImage()
@@ -166,9 +157,9 @@ void TestNetpbmLoad::refused_data()
 {
     QTest::addColumn<QByteArray>("file");
 
-    const QByteArray p4 = rawFile(Kind::Bitmap, 9, 6, 40);
-    const QByteArray p5 = rawFile(Kind::Grey, 37, 23, 41);
-    const QByteArray p6 = rawFile(Kind::Colour, 37, 23, 42);
+    const QByteArray p4 = NetpbmFixture::encode(Kind::Bitmap, 9, 6, 40);
+    const QByteArray p5 = NetpbmFixture::encode(Kind::Grey, 37, 23, 41);
+    const QByteArray p6 = NetpbmFixture::encode(Kind::Colour, 37, 23, 42);
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("magic only") << QByteArray("P6");
     QTest::newRow("P7") << QByteArray("P7\n1 1\n255\n\x01\x02\x03");
@@ -188,10 +179,11 @@ void TestNetpbmLoad::refused_data()
     QTest::newRow("P4 height not ended") << QByteArray("P4\n9 6");
 
     // Headers that claim far more than the file holds.
-    QTest::newRow("P6 25000 x 25000") << QByteArray("P6\n25000 25000\n255\n\x01\x02\x03");
+    QTest::newRow("P6 25000 x 25000") << hostile::ppmClaiming25000Square();
     QTest::newRow("P5 25000 x 25000") << QByteArray("P5\n25000 25000\n255\n\x01\x02\x03");
     QTest::newRow("P4 250000 x 250000") << QByteArray("P4\n250000 250000\n\x01\x02\x03");
-    QTest::newRow("P6 maxval 65535 cut off") << rawFile(Kind::Colour16, 9, 4, 43).chopped(1);
+    QTest::newRow("P6 maxval 65535 cut off")
+        << NetpbmFixture::encode(Kind::Colour16, 9, 4, 43).chopped(1);
     QTest::newRow("ASCII P1 30000 x 30000") << QByteArray("P1\n30000 30000\n0 1 1 0\n");
     QTest::newRow("ASCII P3 30000 x 30000") << QByteArray("P3\n30000 30000\n255\n1 2 3\n");
     QTest::newRow("ASCII P1 fewer bytes than samples") << QByteArray("P1 4 4\n0101");
@@ -200,7 +192,7 @@ void TestNetpbmLoad::refused_data()
 
     // Numbers that do not fit; FreeImage's reader lets them wrap around.
     QTest::newRow("width INT_MAX + 1") << QByteArray("P4\n2147483648 1\n\xff\xff");
-    QTest::newRow("width wrapping to 8") << QByteArray("P4\n4294967304 2\n\xff\xff");
+    QTest::newRow("width wrapping to 8") << hostile::pbmWidthWrappingTo8();
     QTest::newRow("width of 30 digits")
         << QByteArray("P6\n123456789012345678901234567890 1\n255\n\x01\x02\x03");
     QTest::newRow("height INT_MAX + 1") << QByteArray("P5 3 2147483648 255\n\x01\x02\x03");
@@ -254,45 +246,37 @@ void TestNetpbmLoad::rowWiderThanFreeImageTakes()
 
 void TestNetpbmLoad::nonRegularFilesRefused_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("folder") << "folder";
-    QTest::newRow("link to a device") << "device";
+    using fixtures::NonRegular;
+    QTest::addColumn<NonRegular>("kind");
+    QTest::newRow("FIFO") << NonRegular::Fifo;
+    QTest::newRow("folder") << NonRegular::Folder;
+    QTest::newRow("link to a device") << NonRegular::DeviceLink;
 }
 
 void TestNetpbmLoad::nonRegularFilesRefused()
 {
-    QFETCH(QString, kind);
+    QFETCH(fixtures::NonRegular, kind);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("pdf-000.ppm");
-    const QByteArray name = QFile::encodeName(path);
-    if (kind == "fifo")
-        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-    else if (kind == "folder")
-        QVERIFY(QDir().mkdir(path));
-    else
-        QVERIFY(QFile::link("/dev/zero", path));
+    QVERIFY(fixtures::plantNonRegular(path, kind));
 
     // Opening a FIFO for reading waits for a writer; a loader that did so
     // would never come back.
-    auto pending = std::async(std::launch::async, [path] { return Netpbm::load(path); });
-    if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        // Give the blocked open a writer, so that the test can end.
-        const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
-        QFAIL("the loader waited on a file that is not a regular file");
-    }
-    QVERIFY(!pending.get());
-    QVERIFY(!Netpbm::inspect(path).has_value());
+    fixtures::Watchdog watchdog(std::chrono::seconds(10), path);
+    const FreeImageBitmap loaded = Netpbm::load(path);
+    const bool inspected = Netpbm::inspect(path).has_value();
+    QVERIFY2(!watchdog.stop(), "the loader waited on a file that is not a regular file");
+    QVERIFY(!loaded);
+    QVERIFY(!inspected);
 }
 
 void TestNetpbmLoad::linkToRegularFileLoads()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString target = writeTemporary(dir, "elsewhere.ppm", rawFile(Kind::Colour, 11, 5, 50));
+    const QString target =
+        writeTemporary(dir, "elsewhere.ppm", NetpbmFixture::encode(Kind::Colour, 11, 5, 50));
     QVERIFY(!target.isEmpty());
     const QString link = dir.filePath("pdf-000.ppm");
     QVERIFY(QFile::link(target, link));

@@ -2,6 +2,8 @@
 #include "extraction/OutputTypeInfo.h"
 #include "platform/Paths.h"
 #include "support/ConversionFixture.h"
+#include "support/FileSizeLimit.h"
+#include "support/ImageFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,12 +12,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 // A save that runs out of room (a full disk, a file-size limit) is a
@@ -86,12 +87,6 @@ QList<qint64> roomsFor(qint64 resultSize)
     return rooms;
 }
 
-bool writeMapping(const char* file, const QByteArray& line)
-{
-    QFile map(QString::fromLatin1(file));
-    return map.open(QIODevice::WriteOnly) && map.write(line) == line.size();
-}
-
 // A mount namespace of this process's own, whose mounts go when the process
 // ends; without root, inside a user namespace that maps the user to itself.
 bool enterOwnMountNamespace()
@@ -100,9 +95,9 @@ bool enterOwnMountNamespace()
         const QByteArray uid = QByteArray::number(::getuid());
         const QByteArray gid = QByteArray::number(::getgid());
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
-            !writeMapping("/proc/self/uid_map", uid + ' ' + uid + " 1\n") ||
-            !writeMapping("/proc/self/setgroups", "deny") ||
-            !writeMapping("/proc/self/gid_map", gid + ' ' + gid + " 1\n"))
+            !fixtures::writeFile(QStringLiteral("/proc/self/uid_map"), uid + ' ' + uid + " 1\n") ||
+            !fixtures::writeFile(QStringLiteral("/proc/self/setgroups"), "deny") ||
+            !fixtures::writeFile(QStringLiteral("/proc/self/gid_map"), gid + ' ' + gid + " 1\n"))
             return false;
     }
     // Nothing mounted here may reach the namespace the process came from.
@@ -142,14 +137,6 @@ private:
     qint64 m_full = 0;
 };
 
-bool limitFileSize(rlim_t bytes)
-{
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = bytes;
-    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-}
-
 QString describe(const ConversionFixture::Snapshot& snapshot)
 {
     QStringList entries;
@@ -163,8 +150,6 @@ QString describe(const ConversionFixture::Snapshot& snapshot)
 int obstructedSave(Obstacle obstacle, OutputType type, const QString& root,
                    const QList<qint64>& rooms)
 {
-    // Writing past the limit fails with EFBIG instead of ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
     FullDisk disk;
     if (obstacle == Obstacle::DiskFull && !disk.mount(root))
         return kCannotMount;
@@ -174,19 +159,19 @@ int obstructedSave(Obstacle obstacle, OutputType type, const QString& root,
         return 1;
     }
     const ConversionFixture::Snapshot before = ConversionFixture::snapshot(folder);
-    rlimit unlimited{};
-    ::getrlimit(RLIMIT_FSIZE, &unlimited);
 
     int failures = 0;
     for (const qint64 room : rooms) {
-        const bool obstructed =
-            obstacle == Obstacle::DiskFull ? disk.leave(room) : limitFileSize(rlim_t(room));
+        std::optional<fixtures::FileSizeLimit> limit;
+        if (obstacle == Obstacle::SizeLimit)
+            limit.emplace(rlim_t(room));
+        const bool obstructed = limit ? limit->isSet() : disk.leave(room);
         if (!obstructed) {
             std::printf("could not leave %lld bytes\n", room);
             return 1;
         }
         ConvertIntermediates(type, folder);
-        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        limit.reset();
         const ConversionFixture::Snapshot after = ConversionFixture::snapshot(folder);
         if (after == before)
             continue;

@@ -2,8 +2,8 @@
 #include "platform/StatusBar.h"
 #include "res/ResourceIds.h"
 #include "support/ShellFixture.h"
+#include "support/WidgetProbes.h"
 
-#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
@@ -80,11 +80,7 @@ void TestShellBars::statusPaneFollowsMenuItems()
     StatusBar* bar = frame->messageBar();
     QAction* extract = ShellFixture::menuAction(frame, ids::ID_EXTRACT_IMAGES_MENU);
     QAction* exit = ShellFixture::menuAction(frame, ids::ID_APP_EXIT);
-    QMenu* menu = nullptr;
-    for (QObject* holder : extract->associatedObjects()) {
-        if (auto* popup = qobject_cast<QMenu*>(holder))
-            menu = popup;
-    }
+    QMenu* menu = ShellFixture::popupHolding(frame, extract);
     QVERIFY(menu);
 
     menu->popup(frame->mapToGlobal(QPoint(10, 10)));
@@ -135,9 +131,9 @@ void TestShellBars::lockKeyPanesShowOnlyWhileOn()
             QVERIFY(label);
             const QString expected = state.*pane.on ? QString::fromLatin1(pane.text) : QString();
             QCOMPARE(label->text(), expected);
-            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
-            QVERIFY(accessible);
-            QCOMPARE(accessible->text(QAccessible::Name), expected);
+            const std::optional<QString> name = fixtures::accessibleName(label);
+            QVERIFY(name);
+            QCOMPARE(*name, expected);
         }
         QCOMPARE(bar->capsPaneText(), state.capsLock ? QStringLiteral("CAP") : QString());
         QCOMPARE(bar->numPaneText(), state.numLock ? QStringLiteral("NUM") : QString());
@@ -194,9 +190,9 @@ void TestShellBars::toolbarButtonsAndIcon()
         QVERIFY(button->autoRaise());
         QVERIFY(!action->icon().isNull());
         QCOMPARE(button->toolTip(), QString::fromUtf8(expected.toolTip));
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
-        QVERIFY(accessible);
-        QCOMPARE(accessible->text(QAccessible::Name), QString::fromUtf8(expected.accessibleName));
+        const std::optional<QString> name = fixtures::accessibleName(button);
+        QVERIFY(name);
+        QCOMPARE(*name, QString::fromUtf8(expected.accessibleName));
     }
 
     const QList<QSize> sizes = QApplication::windowIcon().availableSizes();

@@ -6,7 +6,6 @@
 #include "support/ShellFixture.h"
 
 #include <QMenu>
-#include <QMenuBar>
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QtTest>
@@ -19,15 +18,6 @@ QAction* acceleratorFor(CMainFrame* frame, const QKeySequence& keys)
     for (QAction* action : frame->actions()) {
         if (action->shortcuts().contains(keys))
             return action;
-    }
-    return nullptr;
-}
-
-QMenu* popupHolding(CMainFrame* frame, QAction* action)
-{
-    for (QAction* popup : frame->menuBar()->actions()) {
-        if (popup->menu() && popup->menu()->actions().contains(action))
-            return popup->menu();
     }
     return nullptr;
 }
@@ -224,7 +214,7 @@ void TestShellCommands::everyWayToACommandReachesItsHandler()
     QSignalSpy handled(frame, &CMainFrame::commandHandled);
 
     if (way == "menu") {
-        QMenu* menu = popupHolding(frame, action);
+        QMenu* menu = ShellFixture::popupHolding(frame, action);
         QVERIFY(menu);
         menu->popup(frame->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(menu));

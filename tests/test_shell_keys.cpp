@@ -4,8 +4,8 @@
 #include "res/ResourceIds.h"
 #include "support/ImageFixtures.h"
 #include "support/ShellFixture.h"
+#include "support/WidgetProbes.h"
 
-#include <QAccessible>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolBar>
@@ -25,7 +25,7 @@ void settle(CMainFrame* frame)
 
 QString viewName(CMainFrame* frame)
 {
-    return QAccessible::queryAccessibleInterface(frame->view())->text(QAccessible::Name);
+    return fixtures::accessibleName(frame->view()).value();
 }
 } // namespace
 

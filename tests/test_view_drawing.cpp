@@ -160,8 +160,7 @@ void TestViewDrawing::writtenKindsDrawAsFreeImageDecodes()
     QFETCH(FREE_IMAGE_FORMAT, format);
 
     const QSize size(43, 29);
-    QByteArray data =
-        NetpbmFixture::encode(NetpbmFixture::pattern(kind, size.width(), size.height(), 11), ascii);
+    QByteArray data = NetpbmFixture::encode(kind, size.width(), size.height(), 11, ascii);
     if (format != FIF_UNKNOWN)
         data = convertedNetpbm(data, format);
     QVERIFY(!data.isEmpty());

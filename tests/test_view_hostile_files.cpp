@@ -1,62 +1,20 @@
 #include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
+#include "support/NonRegularFiles.h"
 #include "support/ViewFixture.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTimer>
 #include <QtTest>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <sys/stat.h>
-#include <thread>
+#include <optional>
 
 using namespace fixtures;
 
 namespace {
-// Ends the whole test program when the view has not come back in time:
-// a view that hangs would otherwise hold the test run until its timeout.
-class Watchdog
-{
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : m_thread([this, limit] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
-                  std::fprintf(stderr, "the view did not come back within %lld s\n",
-                               static_cast<long long>(limit.count()));
-                  std::abort();
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_one();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
-
-enum class Plant
-{
-    Bytes,
-    Fifo,
-    Folder,
-    DeviceLink,
-};
+// Bytes written as a file, or an entry that is no regular file.
+using Plant = std::optional<NonRegular>;
+const Plant kBytes;
 
 // A draw of a small legitimate image takes milliseconds; a hostile file
 // must cost no more than that, with room for a loaded machine.
@@ -86,42 +44,43 @@ void TestViewHostileFiles::plantedFileDrawsNothing_data()
     QTest::addColumn<QByteArray>("data");
 
     // Formats the program never writes: their readers are never run.
-    QTest::newRow("empty PICT") << "pdf-000.pic" << Plant::Bytes << QByteArray();
-    QTest::newRow("7-byte PICT") << "pdf-000.pct" << Plant::Bytes << QByteArray("PICT123");
+    QTest::newRow("empty PICT") << "pdf-000.pic" << kBytes << QByteArray();
+    QTest::newRow("7-byte PICT") << "pdf-000.pct" << kBytes << QByteArray("PICT123");
     QTest::newRow("XBM claiming 20000 x 20000")
-        << "pdf-000.xbm" << Plant::Bytes
+        << "pdf-000.xbm" << kBytes
         << QByteArray("#define a_width 20000\n#define a_height 20000\nstatic char a_bits[] = {\n");
     QTest::newRow("IFF cut short")
-        << "pdf-000.iff" << Plant::Bytes << QByteArray("FORM\0\0\0\x10ILBMBMHD", 16);
+        << "pdf-000.iff" << kBytes << QByteArray("FORM\0\0\0\x10ILBMBMHD", 16);
     QTest::newRow("TGA claiming 65535 x 65535")
-        << "pdf-000.tga" << Plant::Bytes
+        << "pdf-000.tga" << kBytes
         << QByteArray("\0\0\x0a\0\0\0\0\0\0\0\0\0\xff\xff\xff\xff\x18\0\xff", 19);
     QTest::newRow("CUT cut short")
-        << "pdf-000.cut" << Plant::Bytes << QByteArray("\xff\x7f\xff\x7f\0\0\x05", 7);
-    QTest::newRow("float map") << "pdf-000.pfm" << Plant::Bytes
-                               << pfm("Pf", 1, {0.5f, 0.5f, 0.5f, 0.5f});
+        << "pdf-000.cut" << kBytes << QByteArray("\xff\x7f\xff\x7f\0\0\x05", 7);
+    QTest::newRow("float map") << "pdf-000.pfm" << kBytes << pfm("Pf", 1, {0.5f, 0.5f, 0.5f, 0.5f});
     // The program's own formats, with headers that lie.
     QTest::newRow("BMP header claiming 20000 x 20000")
-        << "pdf-000.bmp" << Plant::Bytes << hostile::bmpHeaderOnly(20000, 20000);
+        << "pdf-000.bmp" << kBytes << hostile::bmpHeaderOnly(20000, 20000);
     QTest::newRow("RLE BMP claiming 100000 x 20000 in two bytes")
-        << "pdf-000.bmp" << Plant::Bytes << hostile::rleBmpEndingAtOnce(100000, 20000);
+        << "pdf-000.bmp" << kBytes << hostile::rleBmpEndingAtOnce(100000, 20000);
     QTest::newRow("PPM header claiming 30000 x 30000")
-        << "pdf-000.ppm" << Plant::Bytes << hostile::ppmHeaderOnly(30000, 30000);
+        << "pdf-000.ppm" << kBytes << hostile::ppmHeaderOnly(30000, 30000);
     QTest::newRow("PNG header claiming 20000 x 20000")
-        << "pdf-000.png" << Plant::Bytes << hostile::pngHeaderOnly(20000, 20000);
+        << "pdf-000.png" << kBytes << hostile::pngHeaderOnly(20000, 20000);
     QTest::newRow("TIFF of separated planes")
-        << "pdf-000.tif" << Plant::Bytes << hostile::tiffSeparatedCmykTwoSamples();
+        << "pdf-000.tif" << kBytes << hostile::tiffSeparatedCmykTwoSamples();
     QTest::newRow("LZW TIFF claiming 40000 x 40000")
-        << "pdf-000.tif" << Plant::Bytes << hostile::tiffClaiming(40000, 40000);
+        << "pdf-000.tif" << kBytes << hostile::tiffClaiming(40000, 40000);
     QTest::newRow("TIFF giving its width twice")
-        << "pdf-000.tif" << Plant::Bytes << hostile::tiffWithWidthTwice(60000, 60000);
-    QTest::newRow("empty PNG") << "pdf-000.png" << Plant::Bytes << QByteArray();
-    QTest::newRow("empty JPEG") << "pdf-000.jpg" << Plant::Bytes << QByteArray();
+        << "pdf-000.tif" << kBytes << hostile::tiffWithWidthTwice(60000, 60000);
+    QTest::newRow("empty PNG") << "pdf-000.png" << kBytes << QByteArray();
+    QTest::newRow("empty JPEG") << "pdf-000.jpg" << kBytes << QByteArray();
     // Not regular files.
-    QTest::newRow("pipe named as PPM") << "pdf-000.ppm" << Plant::Fifo << QByteArray();
-    QTest::newRow("pipe named as PNG") << "pdf-000.png" << Plant::Fifo << QByteArray();
-    QTest::newRow("folder named as PNG") << "pdf-000.png" << Plant::Folder << QByteArray();
-    QTest::newRow("link to a device") << "pdf-000.pgm" << Plant::DeviceLink << QByteArray();
+    QTest::newRow("pipe named as PPM") << "pdf-000.ppm" << Plant(NonRegular::Fifo) << QByteArray();
+    QTest::newRow("pipe named as PNG") << "pdf-000.png" << Plant(NonRegular::Fifo) << QByteArray();
+    QTest::newRow("folder named as PNG")
+        << "pdf-000.png" << Plant(NonRegular::Folder) << QByteArray();
+    QTest::newRow("link to a device")
+        << "pdf-000.pgm" << Plant(NonRegular::DeviceLink) << QByteArray();
 }
 
 void TestViewHostileFiles::plantedFileDrawsNothing()
@@ -131,27 +90,18 @@ void TestViewHostileFiles::plantedFileDrawsNothing()
     QFETCH(QByteArray, data);
 
     const QString path = m_folder->filePath(name);
-    switch (plant) {
-    case Plant::Bytes:
+    if (plant) {
+        QVERIFY(plantNonRegular(path, *plant));
+    } else {
         if (!name.endsWith(QLatin1String(".pic")) && !name.endsWith(QLatin1String(".jpg")) &&
             !name.endsWith(QLatin1String(".png")))
             QVERIFY(!data.isEmpty());
         QVERIFY(writeFile(path, data));
-        break;
-    case Plant::Fifo:
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        break;
-    case Plant::Folder:
-        QVERIFY(QDir(m_folder->path()).mkdir(name));
-        break;
-    case Plant::DeviceLink:
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        break;
     }
     QVERIFY(!writeImage("pdf-001.ppm", solidPpm({12, 12}, kGood)).isEmpty());
     showFolder(1);
 
-    Watchdog watchdog(std::chrono::seconds(30));
+    Watchdog watchdog(std::chrono::seconds(30), path);
     QElapsedTimer timer;
     timer.start();
     QVERIFY(isBlank(shown(*m_view), background(*m_view)));

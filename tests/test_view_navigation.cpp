@@ -5,8 +5,8 @@
 #include "support/ImageFixtures.h"
 #include "support/PdfFixture.h"
 #include "support/ViewFixture.h"
+#include "support/WidgetProbes.h"
 
-#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -203,13 +203,6 @@ void TestViewNavigation::previousStopsAtFirstImage()
     QCOMPARE(shown(*m_view).pixel(0, 0), qRgb(0, 0, 255));
 }
 
-namespace {
-QString accessibleName(QWidget* widget)
-{
-    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
-}
-} // namespace
-
 // A screen reader hears the name of the file shown, and nothing while
 // nothing is shown.
 void TestViewNavigation::accessibleNameIsTheShownFile()
@@ -221,7 +214,7 @@ void TestViewNavigation::accessibleNameIsTheShownFile()
     COrvaneView* view = m_view.get();
     const auto afterDraw = [&] {
         shown(*m_view);
-        return accessibleName(view);
+        return fixtures::accessibleName(view).value();
     };
 
     QCOMPARE(afterDraw(), QString()); // a new document shows nothing

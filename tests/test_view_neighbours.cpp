@@ -4,8 +4,8 @@
 #include "support/ViewFixture.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 #include <cstdio>
 

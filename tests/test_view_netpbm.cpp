@@ -1,14 +1,11 @@
+#include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
+#include "support/NonRegularFiles.h"
 #include "support/ViewFixture.h"
 
-#include <QFile>
 #include <QtTest>
 #include <chrono>
-#include <fcntl.h>
-#include <future>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // The view and Netpbm files that fail the reader's checks: nothing is drawn
 // for them, where FreeImage would have drawn made-up rows or worse.
@@ -31,16 +28,14 @@ void TestViewNetpbm::refusedFileDrawsNothing_data()
     QTest::addColumn<QByteArray>("sound");
     QTest::addColumn<QByteArray>("refused");
 
-    const auto raw = [](Kind kind) {
-        return NetpbmFixture::encode(NetpbmFixture::pattern(kind, 30, 20, 80), false);
-    };
+    const auto raw = [](Kind kind) { return NetpbmFixture::encode(kind, 30, 20, 80); };
     QTest::newRow("cut-off P4") << "pdf-0.pbm" << raw(Kind::Bitmap) << raw(Kind::Bitmap).chopped(1);
     QTest::newRow("cut-off P5") << "pdf-0.pgm" << raw(Kind::Grey) << raw(Kind::Grey).chopped(1);
     QTest::newRow("cut-off P6") << "pdf-0.ppm" << raw(Kind::Colour) << raw(Kind::Colour).chopped(1);
     QTest::newRow("25000 x 25000 claim")
-        << "pdf-0.ppm" << raw(Kind::Colour) << QByteArray("P6\n25000 25000\n255\n\x01\x02\x03");
+        << "pdf-0.ppm" << raw(Kind::Colour) << hostile::ppmClaiming25000Square();
     QTest::newRow("width overflowing int")
-        << "pdf-0.pbm" << raw(Kind::Bitmap) << QByteArray("P4\n4294967304 2\n\xff\xff");
+        << "pdf-0.pbm" << raw(Kind::Bitmap) << hostile::pbmWidthWrappingTo8();
 }
 
 void TestViewNetpbm::refusedFileDrawsNothing()
@@ -62,26 +57,15 @@ void TestViewNetpbm::refusedFileDrawsNothing()
 
 void TestViewNetpbm::fifoDrawsNothing()
 {
-    const QByteArray fifo = QFile::encodeName(m_folder->filePath("pdf-0.ppm"));
-    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const QString fifo = m_folder->filePath("pdf-0.ppm");
+    QVERIFY(fixtures::plantNonRegular(fifo, fixtures::NonRegular::Fifo));
     showFolder(1);
 
-    // The view is drawn on this thread; should it block on the FIFO, writers
-    // opened from elsewhere let every draw go so that the test can fail.
-    std::promise<void> drawn;
-    auto watchdog = std::async(std::launch::async, [&fifo, done = drawn.get_future()] {
-        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
-            return false;
-        while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-                ::close(writer);
-        }
-        return true;
-    });
+    // The view is drawn on this thread; should it block on the FIFO, the
+    // watchdog's writers let every draw go so that the test can fail.
+    fixtures::Watchdog watchdog(std::chrono::seconds(20), fifo);
     const QImage image = shown(*m_view);
-    drawn.set_value();
-    QVERIFY2(!watchdog.get(), "the view waited on a FIFO named like a tool file");
+    QVERIFY2(!watchdog.stop(), "the view waited on a FIFO named like a tool file");
     QVERIFY(isBlank(image, background(*m_view)));
 }
 

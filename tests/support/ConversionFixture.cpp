@@ -35,11 +35,6 @@ ConversionFixture::Snapshot ConversionFixture::snapshot(const QString& folder)
     return result;
 }
 
-QStringList ConversionFixture::namesIn(const QString& folder)
-{
-    return snapshot(folder).keys();
-}
-
 NetpbmFixture::Rgb16 ConversionFixture::decode(const QString& path, FREE_IMAGE_FORMAT format)
 {
     const FreeImageBitmap bitmap = FreeImageBitmap::load(format, path);
@@ -78,7 +73,7 @@ void ConversionFixture::verifyResults(const QString& folder, const Expected& exp
     for (const QString& title : expected.keys())
         wanted << title + extensionOf(type);
     wanted.sort();
-    QCOMPARE(namesIn(folder), wanted);
+    QCOMPARE(fixtures::entryNames(folder), wanted);
     const FREE_IMAGE_FORMAT format = OutputTypes::info(type)->format;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QString path = QDir(folder).filePath(it.key() + extensionOf(type));

@@ -31,7 +31,6 @@ public:
     void restoreDirectory() const;
 
     static Snapshot snapshot(const QString& folder);
-    static QStringList namesIn(const QString& folder);
     static NetpbmFixture::Rgb16 decode(const QString& path, FREE_IMAGE_FORMAT format);
     // Writes an intermediate as the extraction tool would and gives back its
     // pixels for comparison.

@@ -2,10 +2,10 @@
 
 #include "extraction/CDlgtype.h"
 #include "res/ResourceIds.h"
+#include "support/ModalDriver.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,7 +13,14 @@
 #include <QTest>
 
 const QString ExtractionFixture::kDone = QString::fromUtf8("图片提取完成。");
+const QString ExtractionFixture::kCancelled = QString::fromUtf8("图片提取已取消。");
 const QString ExtractionFixture::kCaption = QString::fromUtf8("信息");
+const QString ExtractionFixture::kFolderTitle = QString::fromUtf8("选择图片保存目录：");
+
+QString ExtractionFixture::toolRunning(int written)
+{
+    return QString::fromUtf8("正在从 PDF 文件提取图片……已写出 %1 个文件。").arg(written);
+}
 
 ExtractionFixture::ExtractionFixture()
 {
@@ -69,13 +76,7 @@ QImage ExtractionFixture::picture(int width, int height, int seed)
 
 std::function<void(QDialog&)> ExtractionFixture::chooseType(int radioId)
 {
-    return [radioId](QDialog& dialog) {
-        auto& type = dynamic_cast<CDlgtype&>(dialog);
-        auto* radio = qobject_cast<QRadioButton*>(type.control(radioId));
-        QVERIFY(radio);
-        radio->click();
-        QTest::mouseClick(qobject_cast<QPushButton*>(type.control(ids::IDOK)), Qt::LeftButton);
-    };
+    return [radioId](QDialog& dialog) { QVERIFY(ModalDriver::chooseType(&dialog, radioId)); };
 }
 
 std::function<void(QDialog&)> ExtractionFixture::finishType(int buttonId)
@@ -88,10 +89,4 @@ std::function<void(QDialog&)> ExtractionFixture::finishType(int buttonId)
         else
             QTest::mouseClick(qobject_cast<QPushButton*>(type.control(buttonId)), Qt::LeftButton);
     };
-}
-
-QStringList ExtractionFixture::folderEntries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }

@@ -39,15 +39,19 @@ public:
     static bool toolIsBesideTest();
 
     static QImage picture(int width, int height, int seed);
-    // Picks the type's radio button and clicks OK.
+    // ModalDriver::chooseType as a Script's dialog action.
     static std::function<void(QDialog&)> chooseType(int radioId);
     // Picks PNG, then leaves by the button or by the close box.
     static constexpr int kCloseBox = 0;
     static std::function<void(QDialog&)> finishType(int buttonId);
-    static QStringList folderEntries(const QString& folder);
 
+    // The texts the command shows.
     static const QString kDone;
+    static const QString kCancelled;
     static const QString kCaption;
+    static const QString kFolderTitle;
+    // The progress dialog's while the tool runs.
+    static QString toolRunning(int written);
 
 private:
     QString m_startDirectory;

@@ -1,9 +1,11 @@
 #include "support/HostileFiles.h"
 
+#include "support/ImageFixtures.h"
+
 #include <FreeImage.h>
 #include <QtEndian>
 #include <initializer_list>
-#include <utility>
+#include <optional>
 
 namespace {
 void putLe16(QByteArray& bytes, int at, quint16 value)
@@ -83,29 +85,38 @@ QByteArray hostile::pngHeaderOnly(int width, int height)
 }
 
 namespace {
-// A 37 x 23 RGB picture saved by FreeImage as TIFF, with the given short
-// fields of its first directory changed.
-QByteArray patchedTiff(std::initializer_list<std::pair<quint16, quint16>> fields)
+// The tags of the directory entries the pictures below change.
+constexpr quint16 kImageWidth = 256;
+constexpr quint16 kImageLength = 257;
+constexpr quint16 kPhotometric = 262;
+constexpr quint16 kSamplesPerPixel = 277;
+constexpr quint16 kPlanarConfiguration = 284;
+constexpr quint16 kResolutionUnit = 296;
+
+// A change to the entry of the first directory that has `tag`: another tag
+// in its place, a new short value, or both.
+struct EntryEdit
+{
+    quint16 tag;
+    std::optional<quint16> newTag;
+    std::optional<quint16> value;
+};
+
+// A 37 x 23 RGB picture saved by FreeImage as TIFF, with the given entries
+// of its first directory changed. Entries are found by the tags FreeImage
+// wrote, so one edit never finds the entry another has retagged.
+QByteArray patchedTiff(std::initializer_list<EntryEdit> edits)
 {
     constexpr unsigned kWidth = 37, kHeight = 23;
-    FIBITMAP* dib = FreeImage_Allocate(kWidth, kHeight, 24);
-    if (!dib)
+    const FreeImageBitmap bitmap(FreeImage_Allocate(kWidth, kHeight, 24));
+    if (!bitmap)
         return {};
     for (unsigned y = 0; y < kHeight; ++y) {
-        BYTE* row = FreeImage_GetScanLine(dib, y);
+        BYTE* row = FreeImage_GetScanLine(bitmap.get(), y);
         for (unsigned x = 0; x < kWidth * 3; ++x)
             row[x] = BYTE((x * 7 + y * 13) & 255);
     }
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    QByteArray bytes;
-    if (FreeImage_SaveToMemory(FIF_TIFF, dib, memory, 0)) {
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        FreeImage_AcquireMemory(memory, &data, &size);
-        bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
-    }
-    FreeImage_CloseMemory(memory);
-    FreeImage_Unload(dib);
+    QByteArray bytes = fixtures::savedWithFreeImage(bitmap, FIF_TIFF);
     if (bytes.size() < 8 || !bytes.startsWith("II"))
         return {};
 
@@ -114,9 +125,13 @@ QByteArray patchedTiff(std::initializer_list<std::pair<quint16, quint16>> fields
     for (quint16 i = 0; i < entries; ++i) {
         const int entry = int(directory) + 2 + i * 12;
         const quint16 tag = qFromLittleEndian<quint16>(bytes.constData() + entry);
-        for (const auto& [field, value] : fields) {
-            if (tag == field)
-                putLe16(bytes, entry + 8, value);
+        for (const EntryEdit& edit : edits) {
+            if (tag != edit.tag)
+                continue;
+            if (edit.newTag)
+                putLe16(bytes, entry, *edit.newTag);
+            if (edit.value)
+                putLe16(bytes, entry + 8, *edit.value);
         }
     }
     return bytes;
@@ -125,30 +140,30 @@ QByteArray patchedTiff(std::initializer_list<std::pair<quint16, quint16>> fields
 
 QByteArray hostile::tiffSeparatedCmykTwoSamples()
 {
-    // Separated (CMYK) photometric, two samples a pixel, separate planes.
-    return patchedTiff({{262, 5}, {277, 2}, {284, 2}});
+    constexpr quint16 kSeparated = 5, kTwoSamples = 2, kSeparatePlanes = 2;
+    return patchedTiff({{kPhotometric, {}, kSeparated},
+                        {kSamplesPerPixel, {}, kTwoSamples},
+                        {kPlanarConfiguration, {}, kSeparatePlanes}});
 }
 
 QByteArray hostile::tiffClaiming(quint16 width, quint16 height)
 {
-    return patchedTiff({{256, width}, {257, height}});
+    return patchedTiff({{kImageWidth, {}, width}, {kImageLength, {}, height}});
 }
 
 QByteArray hostile::tiffWithWidthTwice(quint16 width, quint16 height)
 {
-    QByteArray bytes = tiffClaiming(width, height);
-    if (bytes.size() < 8)
-        return {};
     // The resolution unit's entry becomes a second width entry.
-    constexpr quint16 kResolutionUnit = 296, kImageWidth = 256;
-    const quint32 directory = qFromLittleEndian<quint32>(bytes.constData() + 4);
-    const quint16 entries = qFromLittleEndian<quint16>(bytes.constData() + directory);
-    for (quint16 i = 0; i < entries; ++i) {
-        const int entry = int(directory) + 2 + i * 12;
-        if (qFromLittleEndian<quint16>(bytes.constData() + entry) == kResolutionUnit) {
-            putLe16(bytes, entry, kImageWidth);
-            putLe16(bytes, entry + 8, 2);
-        }
-    }
-    return bytes;
+    return patchedTiff(
+        {{kImageWidth, {}, width}, {kImageLength, {}, height}, {kResolutionUnit, kImageWidth, 2}});
+}
+
+QByteArray hostile::ppmClaiming25000Square()
+{
+    return QByteArray("P6\n25000 25000\n255\n\x01\x02\x03");
+}
+
+QByteArray hostile::pbmWidthWrappingTo8()
+{
+    return QByteArray("P4\n4294967304 2\n\xff\xff");
 }

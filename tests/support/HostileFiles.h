@@ -27,4 +27,9 @@ QByteArray tiffClaiming(quint16 width, quint16 height);
 // the width a second time, as 2: libtiff reads the first width, a parser
 // that keeps the last one would see a small picture.
 QByteArray tiffWithWidthTwice(quint16 width, quint16 height);
+// A raw PPM header claiming 25000 x 25000 pixels, followed by three bytes.
+QByteArray ppmClaiming25000Square();
+// A raw PBM whose width, 2^32 + 8, wraps to 8 in 32 bits; two bytes follow,
+// enough for 8 x 2 pixels.
+QByteArray pbmWidthWrappingTo8();
 } // namespace hostile

@@ -3,6 +3,7 @@
 #include "platform/FreeImageBitmap.h"
 #include "support/NetpbmFixture.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace fixtures {
@@ -54,13 +55,19 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-namespace {
-QByteArray savedWithFreeImage(FIBITMAP* dib, FREE_IMAGE_FORMAT format)
+QStringList entryNames(const QString& folder)
 {
-    FreeImageBitmap owner(dib);
+    QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    names.sort();
+    return names;
+}
+
+QByteArray savedWithFreeImage(const FreeImageBitmap& bitmap, FREE_IMAGE_FORMAT format)
+{
     FIMEMORY* memory = FreeImage_OpenMemory();
     QByteArray bytes;
-    if (FreeImage_SaveToMemory(format, dib, memory, 0)) {
+    if (FreeImage_SaveToMemory(format, bitmap.get(), memory, 0)) {
         BYTE* data = nullptr;
         DWORD size = 0;
         FreeImage_AcquireMemory(memory, &data, &size);
@@ -70,32 +77,30 @@ QByteArray savedWithFreeImage(FIBITMAP* dib, FREE_IMAGE_FORMAT format)
     return bytes;
 }
 
-} // namespace
-
 QByteArray convertedNetpbm(const QByteArray& netpbm, FREE_IMAGE_FORMAT format)
 {
     QByteArray source = netpbm;
     FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(source.data()),
                                             static_cast<DWORD>(source.size()));
-    FIBITMAP* dib = FreeImage_LoadFromMemory(FIF_PPM, memory, 0);
+    const FreeImageBitmap bitmap(FreeImage_LoadFromMemory(FIF_PPM, memory, 0));
     FreeImage_CloseMemory(memory);
-    if (!dib)
+    if (!bitmap)
         return {};
-    return savedWithFreeImage(dib, format);
+    return savedWithFreeImage(bitmap, format);
 }
 
 // FreeImage keeps its rows bottom-up.
 QByteArray paletteBmp(unsigned bpp, const QList<QRgb>& palette, const QList<int>& indices)
 {
-    FIBITMAP* dib = FreeImage_Allocate(2, 2, static_cast<int>(bpp));
-    RGBQUAD* entries = FreeImage_GetPalette(dib);
+    const FreeImageBitmap bitmap(FreeImage_Allocate(2, 2, static_cast<int>(bpp)));
+    RGBQUAD* entries = FreeImage_GetPalette(bitmap.get());
     for (int i = 0; i < palette.size(); ++i) {
         entries[i].rgbRed = static_cast<BYTE>(qRed(palette[i]));
         entries[i].rgbGreen = static_cast<BYTE>(qGreen(palette[i]));
         entries[i].rgbBlue = static_cast<BYTE>(qBlue(palette[i]));
     }
     for (int y = 0; y < 2; ++y) {
-        BYTE* row = FreeImage_GetScanLine(dib, static_cast<unsigned>(1 - y));
+        BYTE* row = FreeImage_GetScanLine(bitmap.get(), static_cast<unsigned>(1 - y));
         const int left = indices[y * 2];
         const int right = indices[y * 2 + 1];
         if (bpp == 8) {
@@ -105,26 +110,27 @@ QByteArray paletteBmp(unsigned bpp, const QList<QRgb>& palette, const QList<int>
             row[0] = static_cast<BYTE>(left << 4 | right);
         }
     }
-    return savedWithFreeImage(dib, FIF_BMP);
+    return savedWithFreeImage(bitmap, FIF_BMP);
 }
 
 QByteArray rgb565Bmp(const QList<quint16>& pixels)
 {
-    FIBITMAP* dib =
-        FreeImage_Allocate(2, 2, 16, FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK);
+    const FreeImageBitmap bitmap(
+        FreeImage_Allocate(2, 2, 16, FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK));
     for (int y = 0; y < 2; ++y) {
-        auto* row = reinterpret_cast<quint16*>(FreeImage_GetScanLine(dib, unsigned(1 - y)));
+        auto* row =
+            reinterpret_cast<quint16*>(FreeImage_GetScanLine(bitmap.get(), unsigned(1 - y)));
         row[0] = pixels[y * 2];
         row[1] = pixels[y * 2 + 1];
     }
-    return savedWithFreeImage(dib, FIF_BMP);
+    return savedWithFreeImage(bitmap, FIF_BMP);
 }
 
 QByteArray rgbaPng(const QList<QRgb>& pixels)
 {
-    FIBITMAP* dib = FreeImage_Allocate(2, 2, 32);
+    const FreeImageBitmap bitmap(FreeImage_Allocate(2, 2, 32));
     for (int y = 0; y < 2; ++y) {
-        BYTE* row = FreeImage_GetScanLine(dib, unsigned(1 - y));
+        BYTE* row = FreeImage_GetScanLine(bitmap.get(), unsigned(1 - y));
         for (int x = 0; x < 2; ++x) {
             const QRgb c = pixels[y * 2 + x];
             BYTE* p = row + x * 4;
@@ -134,20 +140,21 @@ QByteArray rgbaPng(const QList<QRgb>& pixels)
             p[FI_RGBA_ALPHA] = BYTE(qAlpha(c));
         }
     }
-    return savedWithFreeImage(dib, FIF_PNG);
+    return savedWithFreeImage(bitmap, FIF_PNG);
 }
 
 QByteArray rgba16Png(const QList<QList<quint16>>& pixels)
 {
-    FIBITMAP* dib = FreeImage_AllocateT(FIT_RGBA16, 2, 2);
+    const FreeImageBitmap bitmap(FreeImage_AllocateT(FIT_RGBA16, 2, 2));
     for (int y = 0; y < 2; ++y) {
-        auto* row = reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(dib, unsigned(1 - y)));
+        auto* row =
+            reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(bitmap.get(), unsigned(1 - y)));
         for (int x = 0; x < 2; ++x) {
             const QList<quint16>& c = pixels[y * 2 + x];
             row[x] = FIRGBA16{c[0], c[1], c[2], c[3]};
         }
     }
-    return savedWithFreeImage(dib, FIF_PNG);
+    return savedWithFreeImage(bitmap, FIF_PNG);
 }
 
 QByteArray netpbm16(int channels, const QList<quint16>& samples)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FreeImageBitmap.h"
+
 #include <FreeImage.h>
 #include <QByteArray>
 #include <QImage>
@@ -7,6 +9,7 @@
 #include <QRgb>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Small real image files and PDFs that the tests write themselves.
@@ -21,9 +24,15 @@ QByteArray pbm(QSize size, const std::function<bool(int, int)>& black);
 QByteArray solidPpm(QSize size, QRgb colour);
 // A Netpbm file saved again by FreeImage in another format.
 QByteArray convertedNetpbm(const QByteArray& netpbm, FREE_IMAGE_FORMAT format);
+// The file FreeImage writes for the bitmap in the format, with its default
+// flags; empty when FreeImage refuses.
+QByteArray savedWithFreeImage(const FreeImageBitmap& bitmap, FREE_IMAGE_FORMAT format);
 bool writeFile(const QString& path, const QByteArray& data);
 // The file's bytes, or "<unreadable>" when it cannot be read.
 QByteArray readFile(const QString& path);
+// The names of every entry of the folder, hidden ones and those that are
+// no regular file included, in the order of their UTF-16 code units.
+QStringList entryNames(const QString& folder);
 
 // The 2 x 2 images below take their pixels top-left, top-right,
 // bottom-left, bottom-right.

@@ -3,6 +3,7 @@
 #include "extraction/CDlgtype.h"
 #include "extraction/ExtractionProgressDialog.h"
 #include "res/ResourceIds.h"
+#include "support/ExtractionFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -60,8 +61,35 @@ bool ModalDriver::chooseType(QWidget* modal, int radioId)
     auto* type = qobject_cast<CDlgtype*>(modal);
     if (!type)
         return false;
-    qobject_cast<QRadioButton*>(type->control(radioId))->click();
+    auto* radio = qobject_cast<QRadioButton*>(type->control(radioId));
+    if (!radio)
+        return false;
+    radio->click();
     QTest::mouseClick(qobject_cast<QPushButton*>(type->control(ids::IDOK)), Qt::LeftButton);
+    return true;
+}
+
+bool ModalDriver::openPdf(QWidget* modal, const QString& path)
+{
+    return typeIntoFileDialog(modal, QFileDialog::ExistingFile, QStringLiteral("Open"), path);
+}
+
+bool ModalDriver::chooseFolder(QWidget* modal, const QString& folder)
+{
+    return typeIntoFileDialog(modal, QFileDialog::Directory, ExtractionFixture::kFolderTitle,
+                              folder);
+}
+
+bool ModalDriver::acceptMessage(QWidget* modal, const QString& text, QMessageBox::Icon icon,
+                                const std::function<void(QMessageBox&)>& seen)
+{
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box || box->text() != text || box->windowTitle() != ExtractionFixture::kCaption ||
+        box->icon() != icon)
+        return false;
+    if (seen)
+        seen(*box);
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -29,7 +30,15 @@ public:
     // Steps for the usual prompts.
     static bool typeIntoFileDialog(QWidget* modal, QFileDialog::FileMode mode, const QString& title,
                                    const QString& path);
+    // The command's prompt for the PDF, then the one for the output folder.
+    static bool openPdf(QWidget* modal, const QString& path);
+    static bool chooseFolder(QWidget* modal, const QString& folder);
+    // Picks the type's radio button and clicks OK.
     static bool chooseType(QWidget* modal, int radioId);
+    // The command's information box ("信息") with the text and icon: shows it
+    // to `seen` while it is up, then clicks OK.
+    static bool acceptMessage(QWidget* modal, const QString& text, QMessageBox::Icon icon,
+                              const std::function<void(QMessageBox&)>& seen = {});
 
 private:
     void poll();

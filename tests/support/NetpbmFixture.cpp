@@ -1,26 +1,14 @@
 #include "NetpbmFixture.h"
 
+#include "support/Xorshift.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
-// A small, fast generator; the content only has to be reproducible.
-class Noise
-{
-public:
-    explicit Noise(uint32_t seed) : m_state(seed * 2654435761u + 0x9e3779b9u) {}
-    uint32_t next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        return m_state;
-    }
-
-private:
-    uint32_t m_state;
-};
+// Changing it would change the pixels of every seed.
+constexpr uint32_t kSeedOffset = 0x9e3779b9u;
 
 uint16_t scaleTo16(uint16_t sample, int maxval)
 {
@@ -48,7 +36,7 @@ NetpbmFixture::Image NetpbmFixture::pattern(Kind kind, int width, int height, ui
         break;
     }
     image.samples.resize(size_t(width) * size_t(height) * size_t(image.channels));
-    Noise noise(seed);
+    fixtures::Xorshift32 noise(seed, kSeedOffset);
     size_t i = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -111,6 +99,11 @@ QByteArray NetpbmFixture::encode(const Image& image, bool ascii)
         }
     }
     return out;
+}
+
+QByteArray NetpbmFixture::encode(Kind kind, int width, int height, uint32_t seed, bool ascii)
+{
+    return encode(pattern(kind, width, height, seed), ascii);
 }
 
 bool NetpbmFixture::write(const QString& path, const Image& image, bool ascii)

@@ -43,6 +43,8 @@ public:
 
     static Image pattern(Kind kind, int width, int height, uint32_t seed);
     static QByteArray encode(const Image& image, bool ascii);
+    // The file of pattern(kind, width, height, seed).
+    static QByteArray encode(Kind kind, int width, int height, uint32_t seed, bool ascii = false);
     static bool write(const QString& path, const Image& image, bool ascii);
     static bool write(const QString& path, Kind kind, int width, int height, uint32_t seed,
                       bool ascii = false);

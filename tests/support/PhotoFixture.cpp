@@ -1,5 +1,7 @@
 #include "support/PhotoFixture.h"
 
+#include "support/Xorshift.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -9,30 +11,14 @@
 namespace fixtures {
 
 namespace {
-class Random
-{
-public:
-    explicit Random(uint32_t seed) : m_state(seed * 2654435761u + 0x6d2b79f5u) {}
-    uint32_t next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        return m_state;
-    }
-    // In [0, 1).
-    float unit() { return float(next() >> 8) / float(1u << 24); }
-    int below(int bound) { return int(next() % uint32_t(bound)); }
-
-private:
-    uint32_t m_state;
-};
+// Changing it would change the picture of every seed.
+constexpr uint32_t kSeedOffset = 0x6d2b79f5u;
 
 // Random values on a grid `scale` pixels apart, smoothly interpolated.
 class ValueNoise
 {
 public:
-    ValueNoise(QSize size, int scale, Random& random)
+    ValueNoise(QSize size, int scale, Xorshift32& random)
         : m_scale(scale), m_columns(size.width() / scale + 2), m_rows(size.height() / scale + 2),
           m_values(size_t(m_columns) * size_t(m_rows))
     {
@@ -69,7 +55,7 @@ int clampToByte(float value)
     return std::clamp(int(std::lround(value)), 0, 255);
 }
 
-void paintShapes(QImage& image, Random& random)
+void paintShapes(QImage& image, Xorshift32& random)
 {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -111,7 +97,7 @@ void paintShapes(QImage& image, Random& random)
 
 QImage photoLike(QSize size, uint32_t seed)
 {
-    Random random(seed);
+    Xorshift32 random(seed, kSeedOffset);
     QImage image(size, QImage::Format_RGB32);
     const QColor from = QColor::fromHsv(random.below(360), 80 + random.below(120), 200);
     const QColor to =

@@ -75,9 +75,14 @@ void ShellFixture::press(CMainFrame* frame, const QKeySequence& keys)
 QAction* ShellFixture::menuAction(CMainFrame* frame, int id)
 {
     QAction* action = frame->action(id);
+    return action && popupHolding(frame, action) ? action : nullptr;
+}
+
+QMenu* ShellFixture::popupHolding(CMainFrame* frame, QAction* action)
+{
     for (QAction* popup : frame->menuBar()->actions()) {
         if (popup->menu() && popup->menu()->actions().contains(action))
-            return action;
+            return popup->menu();
     }
     return nullptr;
 }

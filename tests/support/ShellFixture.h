@@ -10,6 +10,7 @@
 
 class CMainFrame;
 class QAction;
+class QMenu;
 
 // Keeps every test's settings in a temporary folder and starts the program
 // the way main() does.
@@ -37,6 +38,8 @@ public:
     // The command's action where the user finds it, in one of the menu
     // bar's pop-ups or on the toolbar; nullptr when it is not there.
     static QAction* menuAction(CMainFrame* frame, int id);
+    // The menu bar's pop-up that holds the action; nullptr when none does.
+    static QMenu* popupHolding(CMainFrame* frame, QAction* action);
     static QAction* toolbarAction(CMainFrame* frame, int id);
 
 private:
