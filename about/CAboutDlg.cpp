@@ -1,7 +1,7 @@
 #include "about/CAboutDlg.h"
 
-#include "platform/DialogBuilder.h"
-#include "platform/ModalPrompts.h"
+#include "uikit/DialogBuilder.h"
+#include "uikit/ModalPrompts.h"
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RecentFileList.h"
+#include "uikit/RecentFileList.h"
 
 #include <QObject>
 #include <memory>

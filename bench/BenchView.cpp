@@ -1,8 +1,8 @@
 #include "BenchView.h"
 
-#include "platform/FileStamp.h"
-#include "platform/FreeImageBitmap.h"
-#include "platform/ListingCache.h"
+#include "system/FileStamp.h"
+#include "imageio/FreeImageBitmap.h"
+#include "system/ListingCache.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
-#include "browsing/ImageDecoder.h"
+#include "imageio/ImageDecoder.h"
 #include "support/WidgetProbes.h"
 
 #include <QSize>

@@ -9,8 +9,8 @@
 #include "BenchSupport.h"
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
-#include "platform/FileFinder.h"
-#include "platform/Paths.h"
+#include "system/FileFinder.h"
+#include "system/Paths.h"
 #include "support/NetpbmFixture.h"
 
 #include <FreeImage.h>

@@ -6,8 +6,8 @@
 //   bench_netpbm_load [--size WxH] [--rounds R]
 
 #include "BenchSupport.h"
-#include "platform/FreeImageBitmap.h"
-#include "platform/NetpbmFile.h"
+#include "imageio/FreeImageBitmap.h"
+#include "imageio/NetpbmFile.h"
 #include "support/BitmapComparison.h"
 #include "support/PhotoFixture.h"
 

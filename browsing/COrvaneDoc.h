@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Document.h"
+#include "uikit/Document.h"
 
 #include <QString>
 

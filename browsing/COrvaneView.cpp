@@ -5,7 +5,7 @@
 #include "browsing/ShownImageCache.h"
 #include "browsing/ShownName.h"
 #include "extraction/ExtractionCommand.h"
-#include "platform/Paths.h"
+#include "system/Paths.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ListingCache.h"
-#include "platform/ScrollModel.h"
+#include "system/ListingCache.h"
+#include "uikit/ScrollModel.h"
 
 #include <QAbstractScrollArea>
 #include <memory>

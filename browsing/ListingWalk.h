@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileFinder.h"
+#include "system/FileFinder.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "browsing/ShownImageCache.h"
 
-#include "platform/DecodeLimit.h"
+#include "imageio/DecodeLimit.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browsing/ImageDecoder.h"
-#include "platform/DisplayImage.h"
-#include "platform/FileFinder.h"
+#include "imageio/ImageDecoder.h"
+#include "imageio/DisplayImage.h"
+#include "system/FileFinder.h"
 
 #include <QFuture>
 #include <QThreadPool>

@@ -1,8 +1,8 @@
 #include "extraction/CDlgtype.h"
 
 #include "extraction/OutputType.h"
-#include "platform/DialogBuilder.h"
-#include "platform/ModalPrompts.h"
+#include "uikit/DialogBuilder.h"
+#include "uikit/ModalPrompts.h"
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
 

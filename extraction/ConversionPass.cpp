@@ -1,8 +1,8 @@
 #include "extraction/ConversionPass.h"
 
 #include "extraction/OutputTypeInfo.h"
-#include "platform/FreeImageBitmap.h"
-#include "platform/NetpbmFile.h"
+#include "imageio/FreeImageBitmap.h"
+#include "imageio/NetpbmFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "extraction/OutputType.h"
-#include "platform/FileFinder.h"
+#include "system/FileFinder.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "extraction/CDlgtype.h"
 #include "extraction/ExtractionProgressDialog.h"
-#include "platform/Paths.h"
-#include "platform/WaitCursor.h"
+#include "system/Paths.h"
+#include "uikit/WaitCursor.h"
 #include "res/UiText.h"
 
 #include <QDir>

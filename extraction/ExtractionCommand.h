@@ -2,8 +2,8 @@
 
 #include "extraction/ExtractionJob.h"
 #include "extraction/OutputType.h"
-#include "platform/ChildProcess.h"
-#include "platform/ModalPrompts.h"
+#include "system/ChildProcess.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QString>
 #include <QStringList>

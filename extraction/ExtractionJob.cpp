@@ -1,7 +1,7 @@
 #include "extraction/ExtractionJob.h"
 
-#include "platform/NetpbmFile.h"
-#include "platform/Paths.h"
+#include "imageio/NetpbmFile.h"
+#include "system/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>

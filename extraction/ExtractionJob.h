@@ -2,9 +2,9 @@
 
 #include "extraction/ConversionPass.h"
 #include "extraction/OutputType.h"
-#include "platform/ChildProcess.h"
-#include "platform/FileFinder.h"
-#include "platform/FileStamp.h"
+#include "system/ChildProcess.h"
+#include "system/FileFinder.h"
+#include "system/FileStamp.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "extraction/ExtractionProgressDialog.h"
 
-#include "platform/ModalPrompts.h"
+#include "uikit/ModalPrompts.h"
 #include "res/UiText.h"
 
 #include <QDialogButtonBox>

@@ -8,8 +8,8 @@
 #include "FuzzFolder.h"
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
-#include "platform/NetpbmFile.h"
-#include "platform/Paths.h"
+#include "imageio/NetpbmFile.h"
+#include "system/Paths.h"
 #include "support/ImageFixtures.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // never load what the check refuses, and, where the fast reader takes the
 // file, give exactly the bitmap FreeImage's own reader gives.
 #include "FuzzFolder.h"
-#include "platform/FreeImageBitmap.h"
-#include "platform/NetpbmFile.h"
+#include "imageio/FreeImageBitmap.h"
+#include "imageio/NetpbmFile.h"
 #include "support/BitmapComparison.h"
 
 #include <cstdio>

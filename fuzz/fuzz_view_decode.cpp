@@ -3,7 +3,7 @@
 // decode must return (libFuzzer's -timeout catches a hang), never crash, and
 // give either nothing or an image it can draw.
 #include "FuzzFolder.h"
-#include "browsing/ImageDecoder.h"
+#include "imageio/ImageDecoder.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DialogTemplate.h"
+#include "uikit/DialogTemplate.h"
 
 namespace DialogTemplates {
 const DialogTemplate& aboutBox();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/StandardIds.h"
+#include "uikit/StandardIds.h"
 
 // The program's own ids, with the numbers its resources have always used;
 // the standard ones come from the platform.

@@ -1,7 +1,7 @@
 #include "about/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "browsing/COrvaneDoc.h"
-#include "platform/ModalPrompts.h"
+#include "uikit/ModalPrompts.h"
 #include "res/BuildInfo.h"
 #include "res/ResourceIds.h"
 #include "support/ShellFixture.h"

@@ -1,6 +1,6 @@
 #include "about/CAboutDlg.h"
 #include "app/CMainFrame.h"
-#include "platform/ToolbarIcons.h"
+#include "uikit/ToolbarIcons.h"
 #include "res/ResourceIds.h"
 #include "support/ShellFixture.h"
 

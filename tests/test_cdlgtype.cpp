@@ -1,5 +1,5 @@
 #include "extraction/CDlgtype.h"
-#include "platform/ModalPrompts.h"
+#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
 
 #include <QPushButton>

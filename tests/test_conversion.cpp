@@ -1,5 +1,5 @@
 #include "extraction/OutputTypeInfo.h"
-#include "platform/FileFinder.h"
+#include "system/FileFinder.h"
 #include "support/ConversionFixture.h"
 #include "support/ImageFixtures.h"
 

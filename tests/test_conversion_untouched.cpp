@@ -1,6 +1,6 @@
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
-#include "platform/Paths.h"
+#include "system/Paths.h"
 #include "support/ConversionFixture.h"
 #include "support/FileSizeLimit.h"
 

@@ -1,7 +1,7 @@
 #include "about/CAboutDlg.h"
 #include "extraction/CDlgtype.h"
-#include "platform/DialogBuilder.h"
-#include "platform/DialogFont.h"
+#include "uikit/DialogBuilder.h"
+#include "uikit/DialogFont.h"
 #include "res/DialogTemplates.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/ModalPrompts.h"
+#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"

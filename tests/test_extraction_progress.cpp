@@ -1,6 +1,6 @@
 #include "extraction/ExtractionProgressDialog.h"
-#include "platform/FileFinder.h"
-#include "platform/ModalPrompts.h"
+#include "system/FileFinder.h"
+#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ConversionFixture.h"
 #include "support/ExtractionFixture.h"

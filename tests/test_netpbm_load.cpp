@@ -1,5 +1,5 @@
-#include "platform/FreeImageBitmap.h"
-#include "platform/NetpbmFile.h"
+#include "imageio/FreeImageBitmap.h"
+#include "imageio/NetpbmFile.h"
 #include "support/BitmapComparison.h"
 #include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"

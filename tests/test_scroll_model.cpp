@@ -1,4 +1,4 @@
-#include "platform/ScrollModel.h"
+#include "uikit/ScrollModel.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "app/CMainFrame.h"
-#include "platform/StatusBar.h"
+#include "uikit/StatusBar.h"
 #include "res/ResourceIds.h"
 #include "support/ShellFixture.h"
 #include "support/WidgetProbes.h"

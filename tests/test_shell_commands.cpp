@@ -1,7 +1,7 @@
 #include "app/CMainFrame.h"
 #include "app/CommandTable.h"
 #include "browsing/COrvaneDoc.h"
-#include "platform/ModalPrompts.h"
+#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ShellFixture.h"
 

@@ -1,6 +1,6 @@
 #include "app/CMainFrame.h"
 #include "browsing/COrvaneDoc.h"
-#include "platform/ModalPrompts.h"
+#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ImageFixtures.h"
 #include "support/ShellFixture.h"

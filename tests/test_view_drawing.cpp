@@ -1,5 +1,5 @@
-#include "platform/DisplayImage.h"
-#include "platform/FreeImageBitmap.h"
+#include "imageio/DisplayImage.h"
+#include "imageio/FreeImageBitmap.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
 #include "support/ViewFixture.h"

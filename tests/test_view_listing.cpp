@@ -1,6 +1,6 @@
 #include "browsing/ListingWalk.h"
-#include "platform/FileFinder.h"
-#include "platform/ListingCache.h"
+#include "system/FileFinder.h"
+#include "system/ListingCache.h"
 #include "support/ImageFixtures.h"
 #include "support/ViewFixture.h"
 

@@ -1,6 +1,6 @@
 #include "browsing/ListingWalk.h"
 #include "extraction/CDlgtype.h"
-#include "platform/ModalPrompts.h"
+#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ImageFixtures.h"
 #include "support/PdfFixture.h"

@@ -1,5 +1,5 @@
 #include "browsing/ShownImageCache.h"
-#include "platform/FileFinder.h"
+#include "system/FileFinder.h"
 #include "support/ImageFixtures.h"
 #include "support/ViewFixture.h"
 

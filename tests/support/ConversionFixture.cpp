@@ -2,8 +2,8 @@
 
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
-#include "platform/FreeImageBitmap.h"
-#include "platform/Paths.h"
+#include "imageio/FreeImageBitmap.h"
+#include "system/Paths.h"
 #include "support/ImageFixtures.h"
 
 #include <QDir>

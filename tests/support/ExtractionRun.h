@@ -1,7 +1,7 @@
 #pragma once
 
 #include "extraction/ExtractionCommand.h"
-#include "platform/ModalPrompts.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "support/ImageFixtures.h"
 
-#include "platform/FreeImageBitmap.h"
+#include "imageio/FreeImageBitmap.h"
 #include "support/NetpbmFixture.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FreeImageBitmap.h"
+#include "imageio/FreeImageBitmap.h"
 
 #include <FreeImage.h>
 #include <QByteArray>

@@ -1,0 +1,187 @@
+#include "imageio/DisplayImage.h"
+
+#include "imageio/FreeImageBitmap.h"
+
+#include <QList>
+#include <QPainter>
+#include <QRgb>
+
+// FreeImage's 24- and 32-bit pixels are B, G, R(, A) in memory, which is
+// what Qt's BGR888 and RGB32 formats read on a little-endian machine.
+#if FREEIMAGE_COLORORDER != FREEIMAGE_COLORORDER_BGR || Q_BYTE_ORDER != Q_LITTLE_ENDIAN
+#error "DisplayImage expects FreeImage's BGR order on a little-endian machine"
+#endif
+
+namespace {
+constexpr int kChannelMax = 255;
+
+int channelFromFloat(float value)
+{
+    // NaN fails both comparisons and ends up black.
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 1.0f)
+        return kChannelMax;
+    return static_cast<int>(value * kChannelMax + 0.5f);
+}
+
+QList<QRgb> paletteOf(FIBITMAP* dib)
+{
+    const RGBQUAD* palette = FreeImage_GetPalette(dib);
+    const unsigned count = FreeImage_GetColorsUsed(dib);
+    QList<QRgb> table;
+    table.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+        table.append(qRgb(palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue));
+    return table;
+}
+
+bool hasMasks(FIBITMAP* dib, unsigned red, unsigned green, unsigned blue)
+{
+    return FreeImage_GetRedMask(dib) == red && FreeImage_GetGreenMask(dib) == green &&
+           FreeImage_GetBlueMask(dib) == blue;
+}
+
+// A 32-bit DIB copy ignores the fourth byte; Qt's RGB32 wants it at 0xff.
+void makeOpaque(FIBITMAP* dib)
+{
+    const unsigned width = FreeImage_GetWidth(dib);
+    for (unsigned y = 0; y < FreeImage_GetHeight(dib); ++y) {
+        auto* pixels = reinterpret_cast<quint32*>(FreeImage_GetScanLine(dib, y));
+        for (unsigned x = 0; x < width; ++x)
+            pixels[x] |= 0xff000000u;
+    }
+}
+} // namespace
+
+FreeImageBitmap DisplayImage::toStandardType(FreeImageBitmap bitmap)
+{
+    switch (FreeImage_GetImageType(bitmap.get())) {
+    case FIT_BITMAP:
+        return bitmap;
+    case FIT_UINT16:
+        // The high byte of each sample, as for 16-bit colour channels;
+        // the standard-type conversion would stretch the contrast.
+        return FreeImageBitmap(FreeImage_ConvertTo8Bits(bitmap.get()));
+    case FIT_RGB16:
+    case FIT_RGBA16:
+        return FreeImageBitmap(FreeImage_ConvertTo32Bits(bitmap.get()));
+    default:
+        // Signed, 32-bit, double and complex samples have no natural range:
+        // FreeImage scales them linearly into 0..255.
+        return FreeImageBitmap(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
+    }
+}
+
+// Float samples are taken as 0 = black and 1 = full intensity, clamped.
+QImage DisplayImage::fromFloatBitmap(const FreeImageBitmap& bitmap)
+{
+    FIBITMAP* dib = bitmap.get();
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib);
+    const unsigned channels = type == FIT_FLOAT ? 1 : type == FIT_RGBF ? 3 : 4;
+    const int width = static_cast<int>(bitmap.width());
+    const int height = static_cast<int>(bitmap.height());
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < height; ++y) {
+        const auto* samples =
+            reinterpret_cast<const float*>(FreeImage_GetScanLine(dib, static_cast<unsigned>(y)));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, samples += channels) {
+            if (channels == 1) {
+                const int grey = channelFromFloat(samples[0]);
+                out[x] = qRgb(grey, grey, grey);
+            } else {
+                out[x] = qRgb(channelFromFloat(samples[0]), channelFromFloat(samples[1]),
+                              channelFromFloat(samples[2]));
+            }
+        }
+    }
+    return image;
+}
+
+QImage DisplayImage::wrap(FreeImageBitmap bitmap, QImage::Format format)
+{
+    FIBITMAP* dib = bitmap.get();
+    const int width = static_cast<int>(FreeImage_GetWidth(dib));
+    const int height = static_cast<int>(FreeImage_GetHeight(dib));
+    const qsizetype pitch = FreeImage_GetPitch(dib);
+    QImage image(
+        FreeImage_GetBits(dib), width, height, pitch, format,
+        [](void* owned) { FreeImage_Unload(static_cast<FIBITMAP*>(owned)); }, dib);
+    if (image.isNull())
+        return {}; // the bitmap still belongs to `bitmap`
+    bitmap.release();
+    return image;
+}
+
+DisplayImage DisplayImage::fromBitmap(FreeImageBitmap bitmap)
+{
+    return DisplayImage(bottomUpFromBitmap(std::move(bitmap)));
+}
+
+void DisplayImage::draw(QPainter& painter) const
+{
+    if (isNull())
+        return;
+    // A mirror in a painter's transform is drawn pixel for pixel, like a
+    // plain translation, and only over the painter's clip.
+    painter.save();
+    painter.translate(0, m_bottomUp.height() / m_bottomUp.devicePixelRatio());
+    painter.scale(1, -1);
+    painter.drawImage(QPointF(0, 0), m_bottomUp);
+    painter.restore();
+}
+
+QImage DisplayImage::bottomUpFromBitmap(FreeImageBitmap bitmap)
+{
+    if (!bitmap || bitmap.width() == 0 || bitmap.height() == 0)
+        return {};
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
+    if (type == FIT_FLOAT || type == FIT_RGBF || type == FIT_RGBAF)
+        return fromFloatBitmap(bitmap);
+    bitmap = toStandardType(std::move(bitmap));
+    if (!bitmap)
+        return {};
+
+    switch (bitmap.bitsPerPixel()) {
+    case 1: {
+        const QList<QRgb> palette = paletteOf(bitmap.get());
+        QImage image = wrap(std::move(bitmap), QImage::Format_Mono);
+        image.setColorTable(palette);
+        return image;
+    }
+    case 4:
+        bitmap = FreeImageBitmap(FreeImage_ConvertTo8Bits(bitmap.get()));
+        if (!bitmap)
+            return {};
+        [[fallthrough]];
+    case 8: {
+        QList<QRgb> palette = paletteOf(bitmap.get());
+        // Pixel values past a short palette draw black, as in a DIB copy.
+        palette.resize(256, qRgb(0, 0, 0));
+        QImage image = wrap(std::move(bitmap), QImage::Format_Indexed8);
+        image.setColorTable(palette);
+        return image;
+    }
+    case 16:
+        if (hasMasks(bitmap.get(), FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK))
+            return wrap(std::move(bitmap), QImage::Format_RGB16);
+        if (hasMasks(bitmap.get(), FI16_555_RED_MASK, FI16_555_GREEN_MASK, FI16_555_BLUE_MASK))
+            return wrap(std::move(bitmap), QImage::Format_RGB555);
+        break;
+    case 24:
+        return wrap(std::move(bitmap), QImage::Format_BGR888);
+    case 32:
+        makeOpaque(bitmap.get());
+        return wrap(std::move(bitmap), QImage::Format_RGB32);
+    default:
+        break;
+    }
+    FreeImageBitmap converted(FreeImage_ConvertTo32Bits(bitmap.get()));
+    if (!converted)
+        return {};
+    makeOpaque(converted.get());
+    return wrap(std::move(converted), QImage::Format_RGB32);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "system/FileStamp.h"
+#include "imageio/FreeImageBitmap.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+// An image file opened for reading, and only when it is a regular file:
+// a pipe, a device or a folder of an image's name is never read, and
+// since the type is checked on the open descriptor, a file swapped for a
+// pipe between the check and the open cannot block the reader either.
+class ImageFile
+{
+public:
+    static std::optional<ImageFile> open(const QString& path);
+
+    // Of the file as opened, whatever the path names by now.
+    const FileStamp& stamp() const { return m_stamp; }
+    qint64 size() const { return m_stamp.size; }
+    // For positioned reads of its own; the file keeps it.
+    int descriptor() const;
+
+    // Up to `length` bytes from `offset`; fewer at the end of the file.
+    QByteArray read(qint64 offset, qint64 length) const;
+
+    // Runs FreeImage's reader for the format over the open file. A set
+    // `cancel` makes every further read come back empty, so that a reader
+    // working for nothing gives up at its next read.
+    FreeImageBitmap load(FREE_IMAGE_FORMAT format, int flags,
+                         const std::atomic_bool* cancel = nullptr) const;
+
+private:
+    struct CloseStream
+    {
+        void operator()(std::FILE* stream) const { std::fclose(stream); }
+    };
+
+    ImageFile() = default;
+
+    std::unique_ptr<std::FILE, CloseStream> m_stream;
+    FileStamp m_stamp;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "imageio/ImageHeader.h"
+
+#include <QtGlobal>
+#include <optional>
+
+class ImageFile;
+
+// The readers behind ImageHeaders::read, one per format, and the arithmetic
+// they share.
+namespace ImageHeaderReaders {
+// The most pixel bytes a compression can make of one byte of file: 128
+// bytes from 2 for PackBits, under 4096 bytes from a 12-bit code for LZW,
+// 258 bytes from 2 bits for Deflate (with a margin); an RLE run of a BMP
+// fills at most 255 pixels from 2 bytes.
+constexpr qint64 kPackBitsMaxRatio = 64;
+constexpr qint64 kLzwMaxRatio = 3000;
+constexpr qint64 kDeflateMaxRatio = 1100;
+constexpr qint64 kRleMaxPixelsPerByte = 128;
+
+// A row of pixels packed to whole bytes.
+inline qint64 rowBytes(qint64 width, qint64 bitsPerPixel)
+{
+    return (width * bitsPerPixel + 7) / 8;
+}
+
+// A row of a device-independent bitmap (and of FreeImage's), padded to
+// 4 bytes.
+inline qint64 dibPitch(qint64 width, qint64 bitsPerPixel)
+{
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
+
+std::optional<ImageHeader> readBmp(const ImageFile& file);
+std::optional<ImageHeader> readWbmp(const ImageFile& file);
+std::optional<ImageHeader> readNetpbm(const ImageFile& file);
+std::optional<ImageHeader> readPng(const ImageFile& file);
+std::optional<ImageHeader> readTiff(const ImageFile& file);
+} // namespace ImageHeaderReaders

@@ -1,2 +1,0 @@
-// A file that keeps to its layer; the layer check must not report it.
-#include "platform/Paths.h"
