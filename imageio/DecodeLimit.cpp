@@ -1,6 +1,6 @@
 #include "imageio/DecodeLimit.h"
 
-#include "imageio/ImageHeaderReaders.h"
+#include "imageio/HeaderLimits.h"
 
 #include <unistd.h>
 
@@ -29,7 +29,7 @@ qint64 DecodeLimit::decodedBytes(const ImageHeader& header)
 {
     if (header.width <= 0 || header.height <= 0 || header.bitsPerPixel <= 0)
         return 0;
-    const qint64 pitch = ImageHeaderReaders::dibPitch(header.width, header.bitsPerPixel);
+    const qint64 pitch = HeaderLimits::dibPitch(header.width, header.bitsPerPixel);
     qint64 bytes = pitch * header.height;
     // DisplayImage draws 1-, 8-, 16- (5-6-5 and 5-5-5), 24- and 32-bit
     // bitmaps in place and converts the others.

@@ -2,8 +2,8 @@
 
 #include "imageio/DecodeLimit.h"
 #include "imageio/FreeImageBitmap.h"
+#include "imageio/HeaderReader.h"
 #include "imageio/ImageFile.h"
-#include "imageio/ImageHeader.h"
 #include "imageio/NetpbmFile.h"
 
 namespace {
@@ -27,20 +27,20 @@ FreeImageBitmap loadBitmap(const ImageFile& file, FREE_IMAGE_FORMAT format,
 FREE_IMAGE_FORMAT ImageDecoder::formatOf(const QString& name)
 {
     const FREE_IMAGE_FORMAT format = FreeImageBitmap::formatFromFileName(name);
-    return ImageHeaders::isBrowsable(format) ? format : FIF_UNKNOWN;
+    return HeaderReader::isBrowsable(format) ? format : FIF_UNKNOWN;
 }
 
 ImageDecoder::Result ImageDecoder::decode(const QString& path, FREE_IMAGE_FORMAT format,
                                           qint64 room, const std::atomic_bool* cancel)
 {
     Result result;
-    if (!ImageHeaders::isBrowsable(format))
+    if (!HeaderReader::isBrowsable(format))
         return result;
     const std::optional<ImageFile> file = ImageFile::open(path);
     if (!file)
         return result;
     result.stamp = file->stamp();
-    const std::optional<ImageHeader> header = ImageHeaders::read(*file, format);
+    const std::optional<ImageHeader> header = HeaderReader::read(*file, format);
     if (cancelled(cancel)) {
         result.outcome = Result::Outcome::Cancelled;
         return result;

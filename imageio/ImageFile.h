@@ -1,7 +1,7 @@
 #pragma once
 
-#include "system/FileStamp.h"
 #include "imageio/FreeImageBitmap.h"
+#include "system/FileStamp.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,15 +1,9 @@
 #pragma once
 
-#include "imageio/ImageHeader.h"
-
 #include <QtGlobal>
-#include <optional>
 
-class ImageFile;
-
-// The readers behind ImageHeaders::read, one per format, and the arithmetic
-// they share.
-namespace ImageHeaderReaders {
+// The arithmetic the header readers and the decode limit share.
+namespace HeaderLimits {
 // The most pixel bytes a compression can make of one byte of file: 128
 // bytes from 2 for PackBits, under 4096 bytes from a 12-bit code for LZW,
 // 258 bytes from 2 bits for Deflate (with a margin); an RLE run of a BMP
@@ -31,10 +25,4 @@ inline qint64 dibPitch(qint64 width, qint64 bitsPerPixel)
 {
     return (width * bitsPerPixel + 31) / 32 * 4;
 }
-
-std::optional<ImageHeader> readBmp(const ImageFile& file);
-std::optional<ImageHeader> readWbmp(const ImageFile& file);
-std::optional<ImageHeader> readNetpbm(const ImageFile& file);
-std::optional<ImageHeader> readPng(const ImageFile& file);
-std::optional<ImageHeader> readTiff(const ImageFile& file);
-} // namespace ImageHeaderReaders
+} // namespace HeaderLimits

@@ -1,6 +1,6 @@
+#include "imageio/HeaderLimits.h"
+#include "imageio/HeaderReader.h"
 #include "imageio/ImageFile.h"
-#include "imageio/ImageHeader.h"
-#include "imageio/ImageHeaderReaders.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -176,7 +176,9 @@ bool oneOf(quint32 value, std::initializer_list<quint32> allowed)
 }
 } // namespace
 
-std::optional<ImageHeader> ImageHeaderReaders::readTiff(const ImageFile& file)
+using namespace HeaderLimits;
+
+std::optional<ImageHeader> HeaderReader::readTiff(const ImageFile& file)
 {
     const QByteArray start = file.read(0, 8);
     if (start.size() != 8)
