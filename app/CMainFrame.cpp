@@ -2,15 +2,16 @@
 
 #include "app/COrvaneApp.h"
 #include "app/CommandTable.h"
+#include "app/Logging.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "res/ResourceIds.h"
+#include "res/StringTable.h"
+#include "res/UiText.h"
 #include "uikit/LockKeys.h"
 #include "uikit/ModalPrompts.h"
 #include "uikit/StatusBar.h"
 #include "uikit/ToolbarIcons.h"
-#include "res/ResourceIds.h"
-#include "res/StringTable.h"
-#include "res/UiText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,16 +174,22 @@ void CMainFrame::refreshLockKeys()
 
 bool CMainFrame::routeCommand(int id)
 {
+    const auto report = [this](int textId) {
+        ModalPrompts::message(this, StringTable::load(textId),
+                              StringTable::load(ids::AFX_IDS_APP_TITLE),
+                              ModalPrompts::Icon::Warning);
+    };
     try {
         return runHandler(id);
     } catch (const std::bad_alloc&) {
-        ModalPrompts::message(this, StringTable::load(ids::AFX_IDP_FAILED_MEMORY_ALLOC),
-                              StringTable::load(ids::AFX_IDS_APP_TITLE),
-                              ModalPrompts::Icon::Warning);
+        qCWarning(lcApp) << "command" << id << "ran out of memory";
+        report(ids::AFX_IDP_FAILED_MEMORY_ALLOC);
+    } catch (const std::exception& error) {
+        qCWarning(lcApp) << "command" << id << "failed:" << error.what();
+        report(ids::AFX_IDP_COMMAND_FAILURE);
     } catch (...) {
-        ModalPrompts::message(this, StringTable::load(ids::AFX_IDP_COMMAND_FAILURE),
-                              StringTable::load(ids::AFX_IDS_APP_TITLE),
-                              ModalPrompts::Icon::Warning);
+        qCWarning(lcApp) << "command" << id << "failed by an exception of unknown type";
+        report(ids::AFX_IDP_COMMAND_FAILURE);
     }
     emit commandHandled(id);
     return true;

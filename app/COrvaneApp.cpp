@@ -5,13 +5,13 @@
 #include "app/ShellCommand.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "res/ResourceIds.h"
+#include "res/StringTable.h"
+#include "res/UiText.h"
 #include "uikit/IconFiles.h"
 #include "uikit/ModalPrompts.h"
 #include "uikit/QtTranslation.h"
 #include "uikit/SingleDocManager.h"
-#include "res/ResourceIds.h"
-#include "res/StringTable.h"
-#include "res/UiText.h"
 
 #include <QApplication>
 #include <QIcon>

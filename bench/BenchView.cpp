@@ -1,7 +1,7 @@
 #include "BenchView.h"
 
-#include "system/FileStamp.h"
 #include "imageio/FreeImageBitmap.h"
+#include "system/FileStamp.h"
 #include "system/ListingCache.h"
 
 #include <QCoreApplication>
@@ -32,7 +32,7 @@ bool writePicture(const QString& path)
             row[x * 3 + 2] = BYTE((x ^ y) + (x * y) % 7);
         }
     }
-    return bitmap.saveReplacing(FreeImageBitmap::formatFromFileName(path), path);
+    return bitmap.saveReplacing(FreeImageBitmap::formatFromFileName(path), path).hasValue();
 }
 
 bool linkEntries(const QString& folder, const QString& picture, const QString& extension, int first,

@@ -19,12 +19,12 @@
 #include "extraction/ConversionPass.h"
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
-#include "system/FileFinder.h"
 #include "imageio/FreeImageBitmap.h"
-#include "system/Paths.h"
 #include "support/NetpbmFixture.h"
 #include "support/PdfFixture.h"
 #include "support/PhotoFixture.h"
+#include "system/FileFinder.h"
+#include "system/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,9 +63,9 @@ void earlierPass(const OutputTypeInfo& type, const QString& folder)
         bool saved = false;
         if (type.convertTo24Bits) {
             const FreeImageBitmap copy = loaded.convertTo24Bits();
-            saved = copy && copy.saveReplacing(type.format, outputPath, type.saveFlags);
+            saved = copy && copy.saveReplacing(type.format, outputPath, type.saveFlags).hasValue();
         } else {
-            saved = loaded.saveReplacing(type.format, outputPath, type.saveFlags);
+            saved = loaded.saveReplacing(type.format, outputPath, type.saveFlags).hasValue();
         }
         if (saved && !inPlace)
             QFile::remove(file.path);

@@ -64,7 +64,12 @@ bool compare(const char* label, const QString& path, qint64 bytes, int rounds)
                 secondsFor([&] { return FreeImageBitmap::load(FIF_PPM, path); }, expected));
         };
         const auto viaLoader = [&] {
-            ours.push_back(secondsFor([&] { return Netpbm::load(path); }, loaded));
+            ours.push_back(secondsFor(
+                [&] {
+                    Expected<FreeImageBitmap> read = Netpbm::load(path);
+                    return read ? std::move(*read) : FreeImageBitmap();
+                },
+                loaded));
         };
         if (round % 2) {
             viaLoader();

@@ -2,6 +2,8 @@
 
 #include "browsing/COrvaneDoc.h"
 #include "browsing/ListingWalk.h"
+#include "browsing/Logging.h"
+#include "browsing/NeighbourPolicy.h"
 #include "browsing/ShownImageCache.h"
 #include "browsing/ShownName.h"
 #include "extraction/ExtractionCommand.h"
@@ -60,7 +62,7 @@ void COrvaneView::OnDraw(QPainter& painter)
     ShownName shownName(*this);
     if (!m_document)
         return;
-    if (!Paths::setCurrent(m_document->m_strImageFolder))
+    if (!enterBrowsedFolder())
         return;
     // Listed at every repaint; the listing is taken again only when the
     // folder has changed.
@@ -71,21 +73,34 @@ void COrvaneView::OnDraw(QPainter& painter)
     m_document->m_nImageIndex = walked.index;
     if (!walked.entry)
         return;
-    const qsizetype position = walked.index - 1;
-    const FoundFile* next = position + 1 < listing.size() ? &listing[position + 1] : nullptr;
-    const FoundFile* previous = position > 0 ? &listing[position - 1] : nullptr;
+    const NeighbourPolicy::Neighbours neighbours =
+        NeighbourPolicy::around(listing, walked.index - 1);
 
     // Nothing that goes wrong from here on (memory running out included)
     // may leave the paint event.
     try {
-        const DisplayImage& image = m_images->show(*walked.entry, next, previous, deviceRatio());
+        const DisplayImage& image = m_images->show(*walked.entry, neighbours, deviceRatio());
         if (image.isNull())
             return;
         image.draw(painter);
         shownName.set(walked.entry->name);
         m_scroll.fitToImage(image.size());
+    } catch (const std::exception& error) {
+        qCWarning(lcBrowsing) << "the draw of" << walked.entry->path
+                              << "ended early:" << error.what();
     } catch (...) {
+        qCWarning(lcBrowsing) << "the draw of" << walked.entry->path
+                              << "ended early by an exception of unknown type";
     }
+}
+
+// The browsed folder becomes the process's current directory at every draw
+// that finds it, as it always has, so that what else works with bare names
+// finds the folder's files. Nothing else in the program depends on the
+// current directory: everything opens its files by full path.
+bool COrvaneView::enterBrowsedFolder()
+{
+    return Paths::setCurrent(m_document->m_strImageFolder);
 }
 
 void COrvaneView::OnExtractImages()

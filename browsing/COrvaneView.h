@@ -73,6 +73,7 @@ private:
         Applying,     // the bars are being set from the model, and their signals are echoes
     };
 
+    bool enterBrowsedFolder();
     qreal deviceRatio() const;
     void updateViewportSize();
     void applyScrollModel();

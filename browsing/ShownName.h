@@ -1,7 +1,10 @@
 #pragma once
 
+#include "browsing/Logging.h"
+
 #include <QString>
 #include <QWidget>
+#include <exception>
 
 // Names a view after the file a draw shows, however the draw ends: the
 // name set last, or no name when none was set. The name changes (and a
@@ -16,7 +19,11 @@ public:
         try {
             if (m_view.accessibleName() != m_name)
                 m_view.setAccessibleName(m_name);
+        } catch (const std::exception& error) {
+            qCWarning(lcBrowsing) << "the view's name stays as it was:" << error.what();
         } catch (...) {
+            qCWarning(lcBrowsing)
+                << "the view's name stays as it was: an exception of unknown type";
         }
     }
     ShownName(const ShownName&) = delete;

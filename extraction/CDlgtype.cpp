@@ -1,10 +1,10 @@
 #include "extraction/CDlgtype.h"
 
 #include "extraction/OutputType.h"
-#include "uikit/DialogBuilder.h"
-#include "uikit/ModalPrompts.h"
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
+#include "uikit/DialogBuilder.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QPushButton>
 #include <QRadioButton>

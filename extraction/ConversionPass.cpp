@@ -1,5 +1,6 @@
 #include "extraction/ConversionPass.h"
 
+#include "extraction/Logging.h"
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"
@@ -9,6 +10,7 @@
 #include <QHash>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -123,6 +125,75 @@ QList<QList<int>> groupsOf(const OutputTypeInfo& type, const QList<FoundFile>& f
     }
     return groups;
 }
+using FileOutcome = ConversionPass::FileOutcome;
+
+FileOutcome failed(const FoundFile& file, Failure failure)
+{
+    return {file.name, FileOutcome::Kind::Failed, std::move(failure)};
+}
+
+// One tool file: read as FreeImage's PPM reader reads the whole Netpbm
+// family, whatever the extension, saved in the type beside itself, and
+// deleted once its result is in place. A file that fails the checks stays
+// as it is. The full path, since the user-interface thread may change the
+// current directory meanwhile.
+FileOutcome convertOne(const OutputTypeInfo& type, const QString& outputFolder,
+                       const FoundFile& intermediate, const Cancellation& cancel)
+{
+    const Expected<FreeImageBitmap> loaded = Netpbm::load(intermediate.path, &cancel);
+    if (cancel.isCancelled())
+        return {intermediate.name, FileOutcome::Kind::Cancelled, {}};
+    if (!loaded)
+        return failed(intermediate, loaded.failure());
+
+    const QString outputName = outputNameOf(type, intermediate);
+    const bool inPlace = outputName == intermediate.name;
+    const QString outputPath = QDir(outputFolder).filePath(outputName);
+
+    Expected<void> saved;
+    if (const unsigned depth = copyDepth(type, *loaded)) {
+        const FreeImageBitmap copy =
+            depth == 8 ? loaded->convertTo8Bits() : loaded->convertTo24Bits();
+        if (!copy)
+            return failed(intermediate,
+                          {QStringLiteral("no %1-bit copy could be made").arg(depth)});
+        saved = copy.saveReplacing(type.format, outputPath, type.saveFlags, &cancel);
+    } else {
+        saved = loaded->saveReplacing(type.format, outputPath, type.saveFlags, &cancel);
+    }
+    if (!saved) {
+        if (cancel.isCancelled())
+            return {intermediate.name, FileOutcome::Kind::Cancelled, {}};
+        return failed(intermediate, saved.failure());
+    }
+    if (!inPlace && !QFile::remove(intermediate.path))
+        qCDebug(lcExtraction) << "converted, but the tool file stays:" << intermediate.path
+                              << "cannot be removed";
+    return {intermediate.name, FileOutcome::Kind::Converted, {}};
+}
+
+// A task: one group of files, in order, until cancelled. One file's failure,
+// memory running out included, ends that file only.
+QList<FileOutcome> convertGroup(const OutputTypeInfo& type, const QString& outputFolder,
+                                const QList<FoundFile>& files, const Cancellation& cancel)
+{
+    QList<FileOutcome> outcomes;
+    for (const FoundFile& file : files) {
+        if (cancel.isCancelled())
+            break;
+        try {
+            outcomes.append(convertOne(type, outputFolder, file, cancel));
+        } catch (const std::bad_alloc&) {
+            outcomes.append(
+                failed(file, Failure::ofErrno(QStringLiteral("out of memory"), ENOMEM)));
+        } catch (const std::exception& error) {
+            outcomes.append(failed(file, {QString::fromLocal8Bit(error.what())}));
+        } catch (...) {
+            outcomes.append(failed(file, {QStringLiteral("an exception of unknown type")}));
+        }
+    }
+    return outcomes;
+}
 } // namespace
 
 ConversionPass::ConversionPass(OutputType type, const QString& outputFolder,
@@ -135,8 +206,7 @@ ConversionPass::ConversionPass(OutputType type, const QString& outputFolder,
     const int wanted = std::clamp(workers, 1, defaultWorkers());
     if (info)
         m_groups = groupsOf(*info, m_files, wanted == 1);
-    m_workers = std::max(1, std::min(wanted, int(m_groups.size())));
-    m_pool.setMaxThreadCount(m_workers);
+    m_pool.setMaxThreadCount(std::max(1, std::min(wanted, int(m_groups.size()))));
 }
 
 ConversionPass::~ConversionPass()
@@ -155,81 +225,56 @@ QList<FoundFile> ConversionPass::listIntermediates(const QString& folder)
     return FileFinder::find(folder, kIntermediatePattern);
 }
 
-void ConversionPass::setHandlers(Handlers handlers)
-{
-    m_handlers = std::move(handlers);
-}
-
 void ConversionPass::start()
 {
     if (m_groups.isEmpty()) {
-        if (m_handlers.finished)
-            m_handlers.finished();
+        QMetaObject::invokeMethod(this, &ConversionPass::finish, Qt::QueuedConnection);
         return;
     }
-    m_running = m_workers;
-    for (int i = 0; i < m_workers; ++i)
-        m_pool.start([this] { work(); });
+    const OutputTypeInfo type = *OutputTypes::info(m_type);
+    m_groupsLeft = int(m_groups.size());
+    for (const QList<int>& group : std::as_const(m_groups)) {
+        QList<FoundFile> files;
+        for (const int index : group)
+            files.append(m_files[index]);
+        m_tasks.append(BackgroundTask::run(
+            m_pool, this,
+            [type, folder = m_outputFolder, files](const Cancellation& cancel) {
+                return convertGroup(type, folder, files, cancel);
+            },
+            [this](const QList<FileOutcome>& outcomes) { take(outcomes); }));
+    }
 }
 
 void ConversionPass::cancel()
 {
-    m_cancelled = true;
+    for (BackgroundTask& task : m_tasks)
+        task.cancel();
 }
 
 void ConversionPass::waitForFinished()
 {
-    m_pool.waitForDone();
+    for (BackgroundTask& task : m_tasks)
+        task.deliverNow();
 }
 
-void ConversionPass::work()
+void ConversionPass::take(const QList<FileOutcome>& outcomes)
 {
-    for (int group = m_nextGroup++; group < m_groups.size() && !m_cancelled;
-         group = m_nextGroup++) {
-        for (const int index : std::as_const(m_groups[group])) {
-            if (m_cancelled)
-                break;
-            convertOne(m_files[index]);
-            const int handled = ++m_handled;
-            if (m_handlers.handled)
-                m_handlers.handled(handled);
-        }
+    for (const FileOutcome& outcome : outcomes) {
+        if (outcome.kind == FileOutcome::Kind::Failed)
+            qCDebug(lcExtraction) << "not converted:" << outcome.name << "-"
+                                  << outcome.failure.text();
+        m_outcomes.append(outcome);
     }
-    if (--m_running == 0) {
-        if (m_handlers.finished)
-            m_handlers.finished();
-    }
+    emit progressed(handled());
+    if (--m_groupsLeft == 0)
+        finish();
 }
 
-void ConversionPass::convertOne(const FoundFile& intermediate)
+void ConversionPass::finish()
 {
-    try {
-        const OutputTypeInfo& type = *OutputTypes::info(m_type);
-        // Read as FreeImage's PPM reader reads the whole Netpbm family,
-        // whatever the extension; a file that fails the checks stays as it
-        // is. The full path, since the user-interface thread may change the
-        // current directory meanwhile.
-        const FreeImageBitmap loaded = Netpbm::load(intermediate.path, &m_cancelled);
-        if (!loaded || m_cancelled)
-            return;
-
-        const QString outputName = outputNameOf(type, intermediate);
-        const bool inPlace = outputName == intermediate.name;
-        const QString outputPath = QDir(m_outputFolder).filePath(outputName);
-
-        bool saved = false;
-        if (const unsigned depth = copyDepth(type, loaded)) {
-            const FreeImageBitmap copy =
-                depth == 8 ? loaded.convertTo8Bits() : loaded.convertTo24Bits();
-            saved =
-                copy && copy.saveReplacing(type.format, outputPath, type.saveFlags, &m_cancelled);
-        } else {
-            saved = loaded.saveReplacing(type.format, outputPath, type.saveFlags, &m_cancelled);
-        }
-
-        if (saved && !inPlace)
-            QFile::remove(intermediate.path);
-    } catch (...) {
-        // One file's failure ends that file only.
-    }
+    if (m_finished)
+        return;
+    m_finished = true;
+    emit finished();
 }

@@ -1,33 +1,43 @@
 #pragma once
 
 #include "extraction/OutputType.h"
+#include "system/BackgroundTask.h"
+#include "system/Failure.h"
 #include "system/FileFinder.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QThreadPool>
-#include <atomic>
-#include <functional>
 
 // Converts a list of the tool's files to one output type on a pool of
 // workers, each holding at most one decoded picture (and its copy, where
 // the type needs one) at a time. The folder ends up as the files converted
 // one after another in list order would leave it, whatever the timing:
 // files whose names touch (one's result is another's name, or two share a
-// result) are converted by one worker in list order, so the later one in
-// the list still wins. Files that do not touch are independent, since every
+// result) are converted by one task in list order, so the later one in the
+// list still wins. Files that do not touch are independent, since every
 // save goes through a temporary file of its own.
-class ConversionPass
+//
+// Lives on the user-interface thread; each task's outcomes come back to it
+// there through BackgroundTask, and handled() and finished() are emitted
+// there.
+class ConversionPass : public QObject
 {
+    Q_OBJECT
 public:
-    // Calls to `handled` come from the workers, one after each file, with
-    // the number of files handled so far; the one to `finished` comes from
-    // the last worker once no worker is left, or from start() itself when
-    // there is nothing to convert.
-    struct Handlers
+    // What became of one tool file.
+    struct FileOutcome
     {
-        std::function<void(int handled)> handled;
-        std::function<void()> finished;
+        enum class Kind
+        {
+            Converted, // its result is written (and the tool file gone, unless rewritten in place)
+            Failed,    // it stays as the tool wrote it; `failure` says why
+            Cancelled, // given up half-way on request; it stays as it was
+        };
+        QString name;
+        Kind kind = Kind::Failed;
+        Failure failure;
     };
 
     // `workers` is capped at the number of cores and at the number of
@@ -36,40 +46,45 @@ public:
     ConversionPass(OutputType type, const QString& outputFolder, QList<FoundFile> intermediates,
                    int workers = defaultWorkers());
     // Cancels what has not started and waits for the workers.
-    ~ConversionPass();
-    ConversionPass(const ConversionPass&) = delete;
-    ConversionPass& operator=(const ConversionPass&) = delete;
+    ~ConversionPass() override;
 
     static int defaultWorkers();
     // The tool's files of a folder, "pdf-*.p*", in the listing's order.
     static QList<FoundFile> listIntermediates(const QString& folder);
 
-    void setHandlers(Handlers handlers);
+    // finished() follows, through the event loop, also when there is
+    // nothing to convert.
     void start();
     // No file starts converting after this, and a save still being written
     // is abandoned, leaving no trace; a file whose save has been written is
     // still moved into place and its tool file deleted.
     void cancel();
+    // Waits for the workers and takes in every outcome at once, so that the
+    // counts are final when it returns, with or without an event loop.
     void waitForFinished();
 
     int total() const { return int(m_files.size()); }
-    int handled() const { return m_handled.load(); }
+    int handled() const { return int(m_outcomes.size()); }
+    bool isFinished() const { return m_finished; }
+    const QList<FileOutcome>& outcomes() const { return m_outcomes; }
+
+signals:
+    // After each task's files, with the number of files handled so far.
+    void progressed(int handled);
+    void finished();
 
 private:
-    void work();
-    void convertOne(const FoundFile& intermediate);
+    void take(const QList<FileOutcome>& outcomes);
+    void finish();
 
     OutputType m_type;
     QString m_outputFolder;
     QList<FoundFile> m_files;
-    // Indexes into m_files; each group is converted in its order by one
-    // worker.
+    // Indexes into m_files; each group is converted in its order by one task.
     QList<QList<int>> m_groups;
-    int m_workers = 1;
-    Handlers m_handlers;
-    std::atomic<int> m_nextGroup{0};
-    std::atomic<int> m_handled{0};
-    std::atomic<int> m_running{0};
-    std::atomic<bool> m_cancelled{false};
     QThreadPool m_pool;
+    QList<BackgroundTask> m_tasks;
+    QList<FileOutcome> m_outcomes;
+    int m_groupsLeft = 0;
+    bool m_finished = false;
 };

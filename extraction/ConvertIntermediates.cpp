@@ -2,8 +2,6 @@
 
 #include "extraction/ConversionPass.h"
 
-#include <QDir>
-
 void ConvertIntermediates(OutputType outputType, const QString& outputFolder)
 {
     ConvertIntermediates(outputType, outputFolder, ConversionPass::defaultWorkers());
@@ -12,9 +10,10 @@ void ConvertIntermediates(OutputType outputType, const QString& outputFolder)
 void ConvertIntermediates(OutputType outputType, const QString& outputFolder, int workers)
 {
     // The whole list is taken first: ".pgm", ".ppm" and ".png" results match
-    // the pattern too and must not be converted again.
-    ConversionPass pass(outputType, outputFolder,
-                        ConversionPass::listIntermediates(QDir::currentPath()), workers);
+    // the pattern too and must not be converted again. Only the folder given
+    // is listed, whatever the current directory is.
+    ConversionPass pass(outputType, outputFolder, ConversionPass::listIntermediates(outputFolder),
+                        workers);
     pass.start();
     pass.waitForFinished();
 }

@@ -4,10 +4,10 @@
 
 #include <QString>
 
-// Converts the tool's Netpbm files ("pdf-*.p*") in the output folder, which
-// is already the current directory, to the chosen type beside themselves,
-// and deletes each one once its converted file has been written. A file
-// that cannot be converted stays as the tool wrote it; nothing is reported.
+// Converts the tool's Netpbm files ("pdf-*.p*") of the output folder to the
+// chosen type beside themselves, and deletes each one once its converted
+// file has been written. A file that cannot be converted stays as the tool
+// wrote it; nothing is reported (the reason goes to the log).
 // The files are converted on as many workers as the machine has cores, and
 // the folder ends up as if they had been converted one after another.
 void ConvertIntermediates(OutputType outputType, const QString& outputFolder);

@@ -2,9 +2,9 @@
 
 #include "extraction/CDlgtype.h"
 #include "extraction/ExtractionProgressDialog.h"
+#include "res/UiText.h"
 #include "system/Paths.h"
 #include "uikit/WaitCursor.h"
-#include "res/UiText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -123,9 +123,6 @@ ExtractionCommand::runBehindProgress(ChildProcess& tool, OutputType type,
     const ExtractionJob::Result& result = job.result();
     if (!result.folderEntered)
         return std::nullopt;
-    // Repaints of the view during the run set the current directory to the
-    // folder it shows; a run leaves the output folder current.
-    Paths::setCurrent(outputFolder);
     waitCursor.end();
     if (result.cancelled)
         return Notice{QString::fromUtf8(uitext::kExtractionCancelled), ModalPrompts::Icon::None};

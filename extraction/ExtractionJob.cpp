@@ -60,12 +60,12 @@ ExtractionJob::ExtractionJob(ChildProcess& tool, OutputType type, const QString&
 {
     m_poll.setInterval(kPollMilliseconds);
     connect(&m_poll, &QTimer::timeout, this, &ExtractionJob::pollFolder);
+    m_listing.setMaxThreadCount(1);
 }
 
 ExtractionJob::~ExtractionJob()
 {
-    // The workers call back into this object; they must be gone first.
-    m_pass.reset();
+    m_polling.discard();
 }
 
 void ExtractionJob::start()
@@ -114,7 +114,21 @@ void ExtractionJob::toolSaid(const QByteArray& line)
 
 void ExtractionJob::pollFolder()
 {
-    const int written = int(writtenSince(toolFilesIn(m_outputFolder)).size());
+    if (!m_polling.isFinished())
+        return;
+    m_polling = BackgroundTask::run(
+        m_listing, this,
+        [folder = m_outputFolder](const Cancellation&) { return toolFilesIn(folder); },
+        [this](const FolderState& now) { folderPolled(now); });
+}
+
+void ExtractionJob::folderPolled(const FolderState& now)
+{
+    // A listing taken while the tool was still running says nothing new once
+    // it has ended.
+    if (m_tool.hasEnded())
+        return;
+    const int written = int(writtenSince(now).size());
     if (written == m_filesWritten)
         return;
     m_filesWritten = written;
@@ -126,6 +140,7 @@ void ExtractionJob::toolEnded()
     if (m_finished || m_pass)
         return;
     m_poll.stop();
+    m_polling.discard();
     m_result.toolOutcome = m_tool.outcome();
     // Listed once: what the tool has left is both what it wrote and what
     // the conversion starts from.
@@ -163,22 +178,14 @@ void ExtractionJob::startConversion(QList<FoundFile> toolFiles)
 
     m_pass =
         std::make_unique<ConversionPass>(m_type, m_outputFolder, std::move(toolFiles), m_workers);
-    // The workers' calls come back to this thread through its event loop.
-    m_pass->setHandlers(
-        {[this](int handled) {
-             QMetaObject::invokeMethod(
-                 this, [this, handled] { conversionHandled(handled); }, Qt::QueuedConnection);
-         },
-         [this] {
-             QMetaObject::invokeMethod(this, &ExtractionJob::finish, Qt::QueuedConnection);
-         }});
+    connect(m_pass.get(), &ConversionPass::progressed, this, &ExtractionJob::conversionHandled);
+    connect(m_pass.get(), &ConversionPass::finished, this, &ExtractionJob::finish);
     emit progressed();
     m_pass->start();
 }
 
 void ExtractionJob::conversionHandled(int handled)
 {
-    // Calls may arrive out of order; the count only grows.
     if (handled <= m_converted)
         return;
     m_converted = handled;

@@ -2,6 +2,7 @@
 
 #include "extraction/ConversionPass.h"
 #include "extraction/OutputType.h"
+#include "system/BackgroundTask.h"
 #include "system/ChildProcess.h"
 #include "system/FileFinder.h"
 #include "system/FileStamp.h"
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 
@@ -66,6 +68,7 @@ private:
     QStringList writtenSince(const FolderState& now) const;
     void toolSaid(const QByteArray& line);
     void pollFolder();
+    void folderPolled(const FolderState& now);
     void toolEnded();
     void startConversion(QList<FoundFile> toolFiles);
     void conversionHandled(int handled);
@@ -77,6 +80,10 @@ private:
     FolderState m_before;
     int m_workers;
     QTimer m_poll;
+    // Listing a folder of thousands of files is kept off the user-interface
+    // thread, one listing at a time.
+    QThreadPool m_listing;
+    BackgroundTask m_polling;
     std::unique_ptr<ConversionPass> m_pass;
     Result m_result;
     QStringList m_reportedNotWritten;

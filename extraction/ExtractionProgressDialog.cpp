@@ -1,7 +1,7 @@
 #include "extraction/ExtractionProgressDialog.h"
 
-#include "uikit/ModalPrompts.h"
 #include "res/UiText.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QStringLiteral("pdf-000.") + QLatin1String(kExtensions[data[1] % std::size(kExtensions)]);
     const QString path = folder.plant(name, data + 2, size - 2);
     const QByteArray planted(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
-    const bool sound = Netpbm::inspect(path).has_value();
+    const bool sound = Netpbm::inspect(path).hasValue();
 
     if (!Paths::setCurrent(folder.path()))
         std::abort();

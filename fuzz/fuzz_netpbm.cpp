@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FuzzFolder folder;
     const QString path = folder.plant(QStringLiteral("pdf-000.ppm"), data, size);
 
-    const std::optional<Netpbm::Header> header = Netpbm::inspect(path);
-    const FreeImageBitmap loaded = Netpbm::load(path);
+    const Expected<Netpbm::Header> header = Netpbm::inspect(path);
+    const Expected<FreeImageBitmap> loaded = Netpbm::load(path);
     if (!header) {
         if (loaded)
             std::abort(); // a refused file was read all the same
@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!loaded)
         return 0; // a checked form FreeImage's reader turns down
-    if (loaded.width() != unsigned(header->width) || loaded.height() != unsigned(header->height))
+    if (loaded->width() != unsigned(header->width) || loaded->height() != unsigned(header->height))
         std::abort();
     if (Netpbm::hasDirectReader(*header)) {
         const FreeImageBitmap reference = FreeImageBitmap::load(FIF_PPM, path);
-        const QString difference = fixtures::bitmapDifference(loaded.get(), reference.get());
+        const QString difference = fixtures::bitmapDifference(loaded->get(), reference.get());
         if (!difference.isEmpty()) {
             std::fprintf(stderr, "fast reader differs from FreeImage: %s\n", qPrintable(difference));
             std::abort();

@@ -133,19 +133,30 @@ void giveNewFileMode(QFile& file)
 struct WriteTarget
 {
     QFile* file;
-    const std::atomic<bool>* abandon;
+    const Cancellation* cancel;
     bool failed = false;
+    // The first failure's reason.
+    Failure failure;
 
+    void fail(const QString& what)
+    {
+        if (failed)
+            return;
+        failed = true;
+        failure = {what + QStringLiteral(": ") + file->errorString()};
+    }
     bool usable()
     {
-        if (!failed && abandon && abandon->load(std::memory_order_relaxed))
+        if (!failed && Cancellation::isSet(cancel)) {
             failed = true;
+            failure = {QStringLiteral("cancelled")};
+        }
         return !failed;
     }
     bool flushed()
     {
         if (usable() && !file->flush())
-            failed = true;
+            fail(QStringLiteral("write failed"));
         return !failed;
     }
 };
@@ -164,7 +175,7 @@ unsigned DLL_CALLCONV writeTo(void* buffer, unsigned size, unsigned count, fi_ha
     const qint64 written = target.file->write(static_cast<const char*>(buffer), bytes);
     if (written == bytes)
         return count;
-    target.failed = true;
+    target.fail(QStringLiteral("write failed"));
     return written > 0 ? unsigned(written / size) : 0;
 }
 
@@ -190,7 +201,7 @@ int DLL_CALLCONV seekIn(fi_handle handle, long offset, int origin)
         position += file.size();
     if (position >= 0 && file.error() == QFileDevice::NoError && file.seek(position))
         return 0;
-    target.failed = true;
+    target.fail(QStringLiteral("seek failed"));
     return -1;
 }
 
@@ -200,33 +211,37 @@ long DLL_CALLCONV tellIn(fi_handle handle)
 }
 } // namespace
 
-bool FreeImageBitmap::saveReplacing(FREE_IMAGE_FORMAT format, const QString& path, int flags,
-                                    const std::atomic<bool>* abandon) const
+Expected<void> FreeImageBitmap::saveReplacing(FREE_IMAGE_FORMAT format, const QString& path,
+                                              int flags, const Cancellation* cancel) const
 {
     if (!canSave(format))
-        return false;
+        return Failure{
+            QStringLiteral("FreeImage cannot write this bitmap in format %1").arg(int(format))};
     const QFileInfo target(path);
     // A hidden name that matches none of the program's listing patterns.
     QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".orvane-save-XXXXXX")));
     if (!temporary.open())
-        return false;
-    WriteTarget writeTarget{&temporary, abandon};
+        return Failure{QStringLiteral("no temporary file beside it: ") + temporary.errorString()};
+    WriteTarget writeTarget{&temporary, cancel, false, {}};
     FreeImageIO io{readFrom, writeTo, seekIn, tellIn};
     const bool saved = FreeImage_SaveToHandle(format, m_bitmap, &io, &writeTarget, flags) != FALSE;
-    if (!saved || !writeTarget.flushed())
-        return false; // QTemporaryFile removes the file
+    // QTemporaryFile removes the file on every failure.
+    if (!writeTarget.flushed())
+        return writeTarget.failure;
+    if (!saved)
+        return Failure{QStringLiteral("FreeImage's writer failed")};
     giveNewFileMode(temporary);
     temporary.close();
     if (temporary.error() != QFileDevice::NoError)
-        return false;
+        return Failure{QStringLiteral("close failed: ") + temporary.errorString()};
     const QString temporaryPath = temporary.fileName();
     std::error_code error;
     std::filesystem::rename(Paths::toFilesystem(temporaryPath),
                             Paths::toFilesystem(target.absoluteFilePath()), error);
     if (error)
-        return false;
+        return Failure::ofErrno(QStringLiteral("cannot be moved into place"), error.value());
     temporary.setAutoRemove(false);
-    return true;
+    return {};
 }
 
 FreeImageBitmap FreeImageBitmap::convertTo24Bits() const

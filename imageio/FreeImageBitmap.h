@@ -1,8 +1,10 @@
 #pragma once
 
+#include "system/Cancellation.h"
+#include "system/Failure.h"
+
 #include <FreeImage.h>
 #include <QString>
-#include <atomic>
 
 // Owns one FreeImage bitmap and unloads it when it goes, so that no path
 // through the program leaks one. File names go to FreeImage without loss:
@@ -27,10 +29,10 @@ public:
     // Saves into a temporary file beside `path` and moves it over `path`
     // only when the save and every write, flush and seek of it succeeded,
     // so a refused or failed save leaves no empty or partial file and never
-    // touches an older file of that name. Once `abandon` is set, the save
+    // touches an older file of that name. Once `cancel` is set, the save
     // writes nothing more and fails in the same way.
-    bool saveReplacing(FREE_IMAGE_FORMAT format, const QString& path, int flags = 0,
-                       const std::atomic<bool>* abandon = nullptr) const;
+    Expected<void> saveReplacing(FREE_IMAGE_FORMAT format, const QString& path, int flags = 0,
+                                 const Cancellation* cancel = nullptr) const;
 
     FreeImageBitmap convertTo24Bits() const;
     FreeImageBitmap convertTo8Bits() const;

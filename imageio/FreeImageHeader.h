@@ -10,9 +10,10 @@
 inline std::optional<ImageHeader> headerFromFreeImage(const ImageFile& file,
                                                       FREE_IMAGE_FORMAT format)
 {
-    const FreeImageBitmap bitmap = file.load(format, FIF_LOAD_NOPIXELS);
-    if (!bitmap)
+    const Expected<FreeImageBitmap> loaded = file.load(format, FIF_LOAD_NOPIXELS);
+    if (!loaded)
         return std::nullopt;
+    const FreeImageBitmap& bitmap = *loaded;
     ImageHeader header;
     header.width = bitmap.width();
     header.height = bitmap.height();

@@ -7,20 +7,22 @@
 #include "imageio/NetpbmFile.h"
 
 namespace {
-bool cancelled(const std::atomic_bool* cancel)
-{
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
-
 // The decode of one file whose header has passed the checks, over the file
 // already opened and checked: the tool's Netpbm files by the program's own
 // reader, the other formats by FreeImage's.
-FreeImageBitmap loadBitmap(const ImageFile& file, FREE_IMAGE_FORMAT format,
-                           const std::atomic_bool* cancel)
+Expected<FreeImageBitmap> loadBitmap(const ImageFile& file, FREE_IMAGE_FORMAT format,
+                                     const Cancellation* cancel)
 {
     if (Netpbm::isNetpbmFormat(format))
         return Netpbm::load(file, cancel);
     return file.load(format, 0, cancel);
+}
+
+ImageDecoder::Result refused(ImageDecoder::Result result, Failure failure)
+{
+    result.outcome = ImageDecoder::Result::Outcome::Refused;
+    result.failure = std::move(failure);
+    return result;
 }
 } // namespace
 
@@ -31,33 +33,41 @@ FREE_IMAGE_FORMAT ImageDecoder::formatOf(const QString& name)
 }
 
 ImageDecoder::Result ImageDecoder::decode(const QString& path, FREE_IMAGE_FORMAT format,
-                                          qint64 room, const std::atomic_bool* cancel)
+                                          qint64 room, const Cancellation* cancel)
 {
     Result result;
     if (!HeaderReader::isBrowsable(format))
-        return result;
-    const std::optional<ImageFile> file = ImageFile::open(path);
+        return refused(std::move(result), {QStringLiteral("not a format the program writes")});
+    const Expected<ImageFile> file = ImageFile::open(path);
     if (!file)
-        return result;
+        return refused(std::move(result), file.failure());
     result.stamp = file->stamp();
     const std::optional<ImageHeader> header = HeaderReader::read(*file, format);
-    if (cancelled(cancel)) {
+    if (Cancellation::isSet(cancel)) {
         result.outcome = Result::Outcome::Cancelled;
         return result;
     }
-    if (!header || !DecodeLimit::allows(*header))
-        return result;
+    if (!header)
+        return refused(std::move(result), {QStringLiteral("the header fails the checks")});
+    if (!DecodeLimit::allows(*header))
+        return refused(std::move(result), {QStringLiteral("over the decode limit")});
     result.bytes = DecodeLimit::decodedBytes(*header);
     if (result.bytes > room) {
         result.outcome = Result::Outcome::NoRoom;
         return result;
     }
-    DisplayImage image = DisplayImage::fromBitmap(loadBitmap(*file, format, cancel));
-    if (cancelled(cancel)) {
+    Expected<FreeImageBitmap> bitmap = loadBitmap(*file, format, cancel);
+    if (Cancellation::isSet(cancel)) {
         result.outcome = Result::Outcome::Cancelled;
         return result;
     }
     result.outcome = Result::Outcome::Decoded;
-    result.image = std::move(image);
+    if (!bitmap) {
+        result.failure = bitmap.failure();
+        return result;
+    }
+    result.image = DisplayImage::fromBitmap(std::move(*bitmap));
+    if (result.image.isNull())
+        result.failure = {QStringLiteral("the bitmap cannot be drawn")};
     return result;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "imageio/DisplayImage.h"
+#include "system/Cancellation.h"
+#include "system/Failure.h"
 #include "system/FileStamp.h"
 
 #include <FreeImage.h>
 #include <QString>
-#include <atomic>
 #include <optional>
 
 // The decode of one file of the browsed folder, wherever it runs.
@@ -21,6 +22,8 @@ struct Result
     };
 
     Outcome outcome = Outcome::Refused;
+    // Why it was refused, or why a decoded file gave no image.
+    Failure failure;
     // The file as it was opened; empty when it could not be opened.
     std::optional<FileStamp> stamp;
     DisplayImage image;
@@ -36,5 +39,5 @@ FREE_IMAGE_FORMAT formatOf(const QString& name);
 // header, and decodes it when the image is within the decode limit and
 // within `room` bytes. A set `cancel` stops the work at the next read.
 Result decode(const QString& path, FREE_IMAGE_FORMAT format, qint64 room,
-              const std::atomic_bool* cancel = nullptr);
+              const Cancellation* cancel = nullptr);
 } // namespace ImageDecoder

@@ -9,7 +9,7 @@ namespace {
 struct ReadTarget
 {
     std::FILE* stream;
-    const std::atomic_bool* cancel;
+    const Cancellation* cancel;
 };
 
 ReadTarget& targetOf(fi_handle handle)
@@ -20,7 +20,7 @@ ReadTarget& targetOf(fi_handle handle)
 unsigned DLL_CALLCONV readFrom(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
     ReadTarget& target = targetOf(handle);
-    if (target.cancel && target.cancel->load(std::memory_order_relaxed))
+    if (Cancellation::isSet(target.cancel))
         return 0;
     return unsigned(std::fread(buffer, size, count, target.stream));
 }
@@ -41,28 +41,33 @@ long DLL_CALLCONV tellIn(fi_handle handle)
 }
 } // namespace
 
-std::optional<ImageFile> ImageFile::open(const QString& path)
+Expected<ImageFile> ImageFile::open(const QString& path)
 {
+    const QByteArray name = QFile::encodeName(path);
     // Checked before the open: opening some devices has effects of its own.
     const std::optional<FileStamp> before = FileStamp::of(path);
-    if (!before || !before->isRegularFile())
-        return std::nullopt;
+    if (!before)
+        return Failure::ofErrno(QStringLiteral("cannot be reached"), errno);
+    if (!before->isRegularFile())
+        return Failure{QStringLiteral("not a regular file")};
     // Non-blocking, so that a pipe put in the file's place meanwhile
     // does not wait for a writer; the descriptor's own type decides.
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
-        return std::nullopt;
+        return Failure::ofErrno(QStringLiteral("cannot be opened"), errno);
     const std::optional<FileStamp> opened = FileStamp::ofDescriptor(descriptor);
-    std::FILE* stream = nullptr;
-    if (opened && opened->isRegularFile()) {
-        const int flags = ::fcntl(descriptor, F_GETFL);
-        if (flags != -1 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != -1)
-            stream = ::fdopen(descriptor, "rb");
-    }
-    if (!stream) {
+    if (!opened || !opened->isRegularFile()) {
         ::close(descriptor);
-        return std::nullopt;
+        return Failure{QStringLiteral("not a regular file once opened")};
+    }
+    std::FILE* stream = nullptr;
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags != -1 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != -1)
+        stream = ::fdopen(descriptor, "rb");
+    if (!stream) {
+        const int error = errno;
+        ::close(descriptor);
+        return Failure::ofErrno(QStringLiteral("cannot be read as a stream"), error);
     }
     ImageFile file;
     file.m_stream.reset(stream);
@@ -94,14 +99,19 @@ QByteArray ImageFile::read(qint64 offset, qint64 length) const
     return bytes;
 }
 
-FreeImageBitmap ImageFile::load(FREE_IMAGE_FORMAT format, int flags,
-                                const std::atomic_bool* cancel) const
+Expected<FreeImageBitmap> ImageFile::load(FREE_IMAGE_FORMAT format, int flags,
+                                          const Cancellation* cancel) const
 {
     if (format == FIF_UNKNOWN)
-        return {};
+        return Failure{QStringLiteral("no reader for the format")};
     std::FILE* stream = m_stream.get();
     std::rewind(stream);
     ReadTarget target{stream, cancel};
     FreeImageIO io{readFrom, writeNothing, seekIn, tellIn};
-    return FreeImageBitmap(FreeImage_LoadFromHandle(format, &io, &target, flags));
+    FreeImageBitmap bitmap(FreeImage_LoadFromHandle(format, &io, &target, flags));
+    if (Cancellation::isSet(cancel))
+        return Failure{QStringLiteral("cancelled")};
+    if (!bitmap)
+        return Failure{QStringLiteral("FreeImage's reader refused it")};
+    return bitmap;
 }

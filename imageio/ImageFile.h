@@ -1,14 +1,14 @@
 #pragma once
 
 #include "imageio/FreeImageBitmap.h"
+#include "system/Cancellation.h"
+#include "system/Failure.h"
 #include "system/FileStamp.h"
 
 #include <QByteArray>
 #include <QString>
-#include <atomic>
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 // An image file opened for reading, and only when it is a regular file:
 // a pipe, a device or a folder of an image's name is never read, and
@@ -17,7 +17,7 @@
 class ImageFile
 {
 public:
-    static std::optional<ImageFile> open(const QString& path);
+    static Expected<ImageFile> open(const QString& path);
 
     // Of the file as opened, whatever the path names by now.
     const FileStamp& stamp() const { return m_stamp; }
@@ -31,8 +31,8 @@ public:
     // Runs FreeImage's reader for the format over the open file. A set
     // `cancel` makes every further read come back empty, so that a reader
     // working for nothing gives up at its next read.
-    FreeImageBitmap load(FREE_IMAGE_FORMAT format, int flags,
-                         const std::atomic_bool* cancel = nullptr) const;
+    Expected<FreeImageBitmap> load(FREE_IMAGE_FORMAT format, int flags,
+                                   const Cancellation* cancel = nullptr) const;
 
 private:
     struct CloseStream

@@ -46,14 +46,16 @@ private:
 };
 
 // Fills the buffers, which hold `count` pieces of the file from `offset` on.
-bool readFully(int fd, iovec* pieces, int count, int64_t offset)
+Expected<void> readFully(int fd, iovec* pieces, int count, int64_t offset)
 {
     while (count > 0) {
         ssize_t got = ::preadv(fd, pieces, count, off_t(offset));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            return false; // a read error, or the file has shrunk since the check
+        if (got < 0)
+            return Failure::ofErrno(QStringLiteral("raster cannot be read"), errno);
+        if (got == 0)
+            return Failure{QStringLiteral("file has shrunk since its header was checked")};
         offset += got;
         while (count > 0 && size_t(got) >= pieces->iov_len) {
             got -= ssize_t(pieces->iov_len);
@@ -65,7 +67,7 @@ bool readFully(int fd, iovec* pieces, int count, int64_t offset)
             pieces->iov_len -= size_t(got);
         }
     }
-    return true;
+    return {};
 }
 
 // The bitmap FreeImage's reader allocates for the file, with its palette.
@@ -109,27 +111,27 @@ void convertRow(const Header& header, BYTE* line)
     }
 }
 
-FreeImageBitmap readDirectly(int fd, const Header& header, const std::atomic_bool* cancel)
+Expected<FreeImageBitmap> readDirectly(int fd, const Header& header, const Cancellation* cancel)
 {
     FreeImageBitmap bitmap = allocateFor(header);
     if (!bitmap)
-        return {};
+        return Failure::ofErrno(QStringLiteral("no memory for the bitmap"), ENOMEM);
     const int64_t rowBytes = header.rowBytes();
     const int64_t batchRows = std::clamp<int64_t>(kBatchBytes / rowBytes, 1,
                                                   std::min<int64_t>(kMaxBatchRows, header.height));
     iovec pieces[kMaxBatchRows];
     int64_t offset = header.rasterOffset;
     for (int64_t first = 0; first < header.height; first += batchRows) {
-        if (cancel && cancel->load(std::memory_order_relaxed))
-            return {};
+        if (Cancellation::isSet(cancel))
+            return Failure{QStringLiteral("cancelled")};
         const int64_t rows = std::min(batchRows, header.height - first);
         for (int64_t r = 0; r < rows; ++r) {
             // FreeImage keeps the bottom row first.
             const int y = header.height - 1 - int(first + r);
             pieces[r] = {FreeImage_GetScanLine(bitmap.get(), y), size_t(rowBytes)};
         }
-        if (!readFully(fd, pieces, int(rows), offset))
-            return {};
+        if (Expected<void> read = readFully(fd, pieces, int(rows), offset); !read)
+            return read.failure();
         offset += rows * rowBytes;
         for (int64_t r = 0; r < rows; ++r)
             convertRow(header,
@@ -138,8 +140,8 @@ FreeImageBitmap readDirectly(int fd, const Header& header, const std::atomic_boo
     return bitmap;
 }
 
-FreeImageBitmap loadChecked(const ImageFile& file, const Header& header,
-                            const std::atomic_bool* cancel)
+Expected<FreeImageBitmap> loadChecked(const ImageFile& file, const Header& header,
+                                      const Cancellation* cancel)
 {
     if (hasDirectReader(header))
         return readDirectly(file.descriptor(), header, cancel);
@@ -148,28 +150,36 @@ FreeImageBitmap loadChecked(const ImageFile& file, const Header& header,
 
 } // namespace
 
-FreeImageBitmap load(const ImageFile& file, const std::atomic_bool* cancel)
+Expected<FreeImageBitmap> load(const ImageFile& file, const Cancellation* cancel)
 {
-    const std::optional<Header> header = inspect(file);
-    return header ? loadChecked(file, *header, cancel) : FreeImageBitmap();
+    const Expected<Header> header = inspect(file);
+    if (!header)
+        return header.failure();
+    return loadChecked(file, *header, cancel);
 }
 
-FreeImageBitmap load(const QString& path, const std::atomic_bool* cancel)
+Expected<FreeImageBitmap> load(const QString& path, const Cancellation* cancel)
 {
-    const std::optional<ImageFile> file = ImageFile::open(path);
-    return file ? load(*file, cancel) : FreeImageBitmap();
+    const Expected<ImageFile> file = ImageFile::open(path);
+    if (!file)
+        return file.failure();
+    return load(*file, cancel);
 }
 
-std::optional<Header> inspect(const ImageFile& file)
+Expected<Header> inspect(const ImageFile& file)
 {
     FileBytes bytes(file);
-    return readHeader(bytes, file.size());
+    if (const std::optional<Header> header = readHeader(bytes, file.size()))
+        return *header;
+    return Failure{QStringLiteral("netpbm: the header fails the checks")};
 }
 
-std::optional<Header> inspect(const QString& path)
+Expected<Header> inspect(const QString& path)
 {
-    const std::optional<ImageFile> file = ImageFile::open(path);
-    return file ? inspect(*file) : std::nullopt;
+    const Expected<ImageFile> file = ImageFile::open(path);
+    if (!file)
+        return file.failure();
+    return inspect(*file);
 }
 
 bool hasDirectReader(const Header& header)

@@ -2,11 +2,11 @@
 
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmHeader.h"
+#include "system/Cancellation.h"
+#include "system/Failure.h"
 
 #include <FreeImage.h>
 #include <QString>
-#include <atomic>
-#include <optional>
 
 class ImageFile;
 
@@ -16,17 +16,17 @@ class ImageFile;
 namespace Netpbm {
 
 // The bitmap that FreeImage_Load(FIF_PPM, path, 0) gives for the file, the
-// same type, depth, palette and pixels; null when the file is no regular
-// file, fails the checks or cannot be read whole. A FIFO or a device by
-// that name is never read, so it cannot block. A set `cancel` makes the
-// load give up, null, at its next read.
-FreeImageBitmap load(const QString& path, const std::atomic_bool* cancel = nullptr);
+// same type, depth, palette and pixels; the reason instead when the file is
+// no regular file, fails the checks or cannot be read whole. A FIFO or a
+// device by that name is never read, so it cannot block. A set `cancel`
+// makes the load give up at its next read.
+Expected<FreeImageBitmap> load(const QString& path, const Cancellation* cancel = nullptr);
 // The same for a file already opened.
-FreeImageBitmap load(const ImageFile& file, const std::atomic_bool* cancel = nullptr);
+Expected<FreeImageBitmap> load(const ImageFile& file, const Cancellation* cancel = nullptr);
 
 // The checked header of a regular file, without reading its raster.
-std::optional<Header> inspect(const QString& path);
-std::optional<Header> inspect(const ImageFile& file);
+Expected<Header> inspect(const QString& path);
+Expected<Header> inspect(const ImageFile& file);
 
 // Raw P4, P5 and P6 with a maxval of 255 are read here; the rest goes to
 // FreeImage.

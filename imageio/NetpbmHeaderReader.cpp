@@ -4,7 +4,7 @@
 // The Netpbm check already bounds the pixels by the file's size.
 std::optional<ImageHeader> HeaderReader::readNetpbm(const ImageFile& file)
 {
-    const std::optional<Netpbm::Header> netpbm = Netpbm::inspect(file);
+    const Expected<Netpbm::Header> netpbm = Netpbm::inspect(file);
     if (!netpbm)
         return std::nullopt;
     ImageHeader header;

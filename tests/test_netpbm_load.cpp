@@ -141,15 +141,15 @@ void TestNetpbmLoad::matchesFreeImage()
     const QString path = writeTemporary(dir, "pdf-000.ppm", file);
     QVERIFY(!path.isEmpty());
 
-    const std::optional<Netpbm::Header> header = Netpbm::inspect(path);
-    QVERIFY(header.has_value());
+    const Expected<Netpbm::Header> header = Netpbm::inspect(path);
+    QVERIFY(header.hasValue());
     QCOMPARE(Netpbm::hasDirectReader(*header), direct);
 
     const FreeImageBitmap expected = FreeImageBitmap::load(FIF_PPM, path);
     QVERIFY(expected);
-    const FreeImageBitmap loaded = Netpbm::load(path);
+    const Expected<FreeImageBitmap> loaded = Netpbm::load(path);
     QVERIFY(loaded);
-    const QString difference = fixtures::bitmapDifference(loaded.get(), expected.get());
+    const QString difference = fixtures::bitmapDifference(loaded->get(), expected.get());
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -224,7 +224,7 @@ void TestNetpbmLoad::refused()
     const QString path = writeTemporary(dir, "pdf-000.ppm", file);
     QVERIFY(!path.isEmpty());
 
-    QVERIFY(!Netpbm::inspect(path).has_value());
+    QVERIFY(!Netpbm::inspect(path).hasValue());
     QVERIFY(!Netpbm::load(path));
 }
 
@@ -240,7 +240,7 @@ void TestNetpbmLoad::rowWiderThanFreeImageTakes()
         const QString path = writeTemporary(dir, "pdf-000.ppm", header);
         QVERIFY(!path.isEmpty());
         QVERIFY(QFile::resize(path, header.size() + width * 6));
-        QCOMPARE(Netpbm::inspect(path).has_value(), width == 44739242);
+        QCOMPARE(Netpbm::inspect(path).hasValue(), width == 44739242);
     }
 }
 
@@ -264,8 +264,8 @@ void TestNetpbmLoad::nonRegularFilesRefused()
     // Opening a FIFO for reading waits for a writer; a loader that did so
     // would never come back.
     fixtures::Watchdog watchdog(std::chrono::seconds(10), path);
-    const FreeImageBitmap loaded = Netpbm::load(path);
-    const bool inspected = Netpbm::inspect(path).has_value();
+    const Expected<FreeImageBitmap> loaded = Netpbm::load(path);
+    const bool inspected = Netpbm::inspect(path).hasValue();
     QVERIFY2(!watchdog.stop(), "the loader waited on a file that is not a regular file");
     QVERIFY(!loaded);
     QVERIFY(!inspected);
@@ -282,8 +282,9 @@ void TestNetpbmLoad::linkToRegularFileLoads()
     QVERIFY(QFile::link(target, link));
 
     const FreeImageBitmap expected = FreeImageBitmap::load(FIF_PPM, target);
-    const FreeImageBitmap loaded = Netpbm::load(link);
-    const QString difference = fixtures::bitmapDifference(loaded.get(), expected.get());
+    const Expected<FreeImageBitmap> loaded = Netpbm::load(link);
+    QVERIFY(loaded);
+    const QString difference = fixtures::bitmapDifference(loaded->get(), expected.get());
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 

@@ -217,14 +217,14 @@ void TestViewNeighbours::changedAndNewNeighbourBothDecoded()
         files.append({name, FileFinder::titleOf(name), path, false});
     }
     ShownImageCache cache;
-    QVERIFY(!cache.show(files[2], &files[3], &files[1], 1.0).isNull());
+    QVERIFY(!cache.show(files[2], {&files[3], &files[1]}, 1.0).isNull());
     cache.waitForNeighbours();
     QCOMPARE(cache.heldImages(), 3);
 
     // The shown file changes on disk and becomes the next neighbour; the
     // first file is a neighbour for the first time.
     QVERIFY(fixtures::writeFile(files[2].path, fixtures::solidPpm(QSize(30, 20), qRgb(0, 200, 0))));
-    QVERIFY(!cache.show(files[1], &files[2], &files[0], 1.0).isNull());
+    QVERIFY(!cache.show(files[1], {&files[2], &files[0]}, 1.0).isNull());
     cache.waitForNeighbours();
     QCOMPARE(cache.heldImages(), 3);
 }

@@ -1,7 +1,8 @@
 #include "uikit/SingleDocManager.h"
 
-#include "uikit/Document.h"
 #include "system/FileStamp.h"
+#include "uikit/Document.h"
+#include "uikit/Logging.h"
 #include "uikit/ModalPrompts.h"
 #include "uikit/RecentFileList.h"
 
@@ -50,6 +51,9 @@ bool SingleDocManager::openFile(const QString& path)
     // Linux, and opening a named pipe waits for a writer.
     const std::optional<FileStamp> stamp = FileStamp::of(info.absoluteFilePath());
     if (!stamp || !stamp->isRegularFile() || !file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcUiKit) << "cannot open" << info.absoluteFilePath() << "as the document:"
+                         << (stamp && !stamp->isRegularFile() ? QStringLiteral("not a regular file")
+                                                              : file.errorString());
         ModalPrompts::message(&m_frame, m_texts.failedToOpen, m_texts.messageCaption,
                               ModalPrompts::Icon::Warning);
         return false;
@@ -78,6 +82,8 @@ bool SingleDocManager::saveAs()
     const QString absolutePath = QFileInfo(*path).absoluteFilePath();
     QFile file(absolutePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCDebug(lcUiKit) << "cannot save the document as" << absolutePath << ":"
+                         << file.errorString();
         ModalPrompts::message(&m_frame, m_texts.failedToSave, m_texts.messageCaption,
                               ModalPrompts::Icon::Warning);
         return false;

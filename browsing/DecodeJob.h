@@ -1,0 +1,39 @@
+#pragma once
+
+#include "imageio/ImageDecoder.h"
+#include "system/BackgroundTask.h"
+
+#include <FreeImage.h>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QObject;
+class QThreadPool;
+
+// One file's decode on the cache's worker, within the room it was given.
+// Its result comes back to the receiver's thread through the event loop,
+// or at once when it is taken.
+class DecodeJob
+{
+public:
+    DecodeJob(QThreadPool& worker, QObject& receiver, const QString& path, FREE_IMAGE_FORMAT format,
+              qint64 room);
+
+    qint64 room() const { return m_room; }
+    bool isFinished() const { return m_task.isFinished(); }
+    // Takes the decode back when the worker has not started it: true when
+    // it never will.
+    bool withdraw() { return m_task.withdraw(); }
+    // Tells a decode under way to stop; it ends on its own, and nothing of
+    // it is taken.
+    void abandon() { m_task.discard(); }
+    // Waits for the decode and gives its result; nothing when it was
+    // withdrawn or ended without one.
+    std::optional<ImageDecoder::Result> takeResult();
+
+private:
+    qint64 m_room;
+    std::shared_ptr<std::optional<ImageDecoder::Result>> m_result;
+    BackgroundTask m_task;
+};

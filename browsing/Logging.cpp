@@ -1,0 +1,3 @@
+#include "browsing/Logging.h"
+
+Q_LOGGING_CATEGORY(lcBrowsing, "orvane.browsing", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "extraction/Logging.h"
+
+Q_LOGGING_CATEGORY(lcExtraction, "orvane.extraction", QtWarningMsg)

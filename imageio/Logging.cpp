@@ -1,0 +1,3 @@
+#include "imageio/Logging.h"
+
+Q_LOGGING_CATEGORY(lcImageIo, "orvane.imageio", QtWarningMsg)
