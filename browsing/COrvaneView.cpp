@@ -18,6 +18,8 @@
 namespace {
 const QString kImagePattern = QStringLiteral("pdf-*.*");
 const QSize kInitialTotal(100, 100);
+// Room between a note and the view's edges.
+constexpr int kNoteMargin = 12;
 } // namespace
 
 COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
@@ -67,8 +69,12 @@ void COrvaneView::OnDraw(QPainter& painter)
     // Listed at every repaint; the listing is taken again only when the
     // folder has changed.
     const QList<FoundFile>& listing = m_listings.find(Paths::current(), kImagePattern);
-    if (listing.isEmpty())
+    if (listing.isEmpty()) {
+        // A run that found nothing says so where the pictures would be.
+        if (m_document->m_nImageIndex > 0 && m_document->m_strImageFolder == m_emptyFolder)
+            drawNote(painter, m_emptyFolderNote);
         return;
+    }
     const ListingWalk::Result walked = ListingWalk::walk(listing, m_document->m_nImageIndex);
     m_document->m_nImageIndex = walked.index;
     if (!walked.entry)
@@ -94,6 +100,20 @@ void COrvaneView::OnDraw(QPainter& painter)
     }
 }
 
+// A short text centred on the visible area, whatever the scroll position.
+void COrvaneView::drawNote(QPainter& painter, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    painter.save();
+    painter.resetTransform();
+    painter.setPen(viewport()->palette().color(QPalette::WindowText));
+    painter.drawText(
+        viewport()->rect().adjusted(kNoteMargin, kNoteMargin, -kNoteMargin, -kNoteMargin),
+        Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter.restore();
+}
+
 // The browsed folder becomes the process's current directory at every draw
 // that finds it, as it always has, so that what else works with bare names
 // finds the folder's files. Nothing else in the program depends on the
@@ -109,6 +129,8 @@ void COrvaneView::OnExtractImages()
     const std::optional<QString> folder = command.run();
     if (!folder)
         return;
+    m_emptyFolderNote = command.noImagesNote();
+    m_emptyFolder = *folder;
     m_document->m_strImageFolder = *folder;
     m_document->m_nImageIndex = 1;
     invalidate();

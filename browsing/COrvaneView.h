@@ -74,6 +74,7 @@ private:
     };
 
     bool enterBrowsedFolder();
+    void drawNote(QPainter& painter, const QString& text);
     qreal deviceRatio() const;
     void updateViewportSize();
     void applyScrollModel();
@@ -84,4 +85,8 @@ private:
     ListingCache m_listings;
     std::unique_ptr<ShownImageCache> m_images;
     BarSync m_barSync = BarSync::InStep;
+    // What the view says while the folder of a run that found no picture
+    // is shown empty.
+    QString m_emptyFolderNote;
+    QString m_emptyFolder;
 };

@@ -36,23 +36,32 @@ public:
 
     // The output folder when the run reached its end, so that its images
     // are to be shown; nothing when it ended early (a prompt cancelled, the
-    // tool not started, the folder not entered).
+    // tool not started, the folder gone or not entered, a locked PDF).
     std::optional<QString> run();
+    // After a run that reached its end: the note that its pages held no
+    // image, empty when the tool wrote some.
+    QString noImagesNote() const { return m_noImagesNote; }
 
     static QString imageRoot(const QString& outputFolder);
-    static QStringList toolArguments(const QString& pdfPath, const QString& outputFolder);
-    // `notWritten`: how many of its files the tool could not write whole.
-    static Notice completionNotice(const ChildProcess::Outcome& outcome, int notWritten = 0);
+    // A password, when given, goes to the tool as an argument of its own,
+    // never through a shell.
+    static QStringList toolArguments(const QString& pdfPath, const QString& outputFolder,
+                                     const std::optional<QString>& password = std::nullopt);
+    // What the user is told at the end of a run that reached it.
+    static Notice endNotice(const ExtractionJob::Result& result, OutputType type);
 
 private:
     // Runs the started tool and the conversion with the user-interface
-    // thread free, behind a modal progress dialog, and gives the notice
-    // for the end; nothing when the folder could not be entered.
-    std::optional<Notice> runBehindProgress(ChildProcess& tool, OutputType type,
+    // thread free, behind a modal progress dialog, and gives what they did.
+    ExtractionJob::Result runBehindProgress(ChildProcess& tool, OutputType type,
                                             const QString& outputFolder,
                                             const ExtractionJob::FolderState& before);
+    // Starts the tool; false, after telling the user, when it cannot start.
+    bool startTool(ChildProcess& tool, const QString& toolPath, const QStringList& arguments);
+    void tell(const QString& text, ModalPrompts::Icon icon);
 
     QWidget* m_owner;
     QString m_toolDirectory;
     std::ostream* m_out;
+    QString m_noImagesNote;
 };

@@ -1,9 +1,11 @@
 #include "extraction/ExtractionJob.h"
 
+#include "extraction/Logging.h"
 #include "imageio/NetpbmFile.h"
 #include "system/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -25,6 +27,13 @@ const QRegularExpression& notWrittenLine()
     static const QRegularExpression line(QStringLiteral(
         "^I/O Error(?: \\(\\d+\\))?: (?:Couldn't open image file|Error writing) '(.*)'\\r?$"));
     return line;
+}
+
+// poppler's tools say this when a PDF does not open with the password they
+// were given, or without one, and end with status 1.
+bool refusesPassword(const QByteArray& line)
+{
+    return line.contains("Incorrect password");
 }
 
 // The name of the image file that a line of the tool's messages says it
@@ -107,6 +116,8 @@ QStringList ExtractionJob::writtenSince(const FolderState& now) const
 
 void ExtractionJob::toolSaid(const QByteArray& line)
 {
+    if (refusesPassword(line))
+        m_result.passwordRefused = true;
     const QString name = fileNotWritten(line);
     if (!name.isEmpty() && !m_reportedNotWritten.contains(name))
         m_reportedNotWritten << name;
@@ -150,6 +161,7 @@ void ExtractionJob::toolEnded()
     emit progressed();
 
     if (!Paths::setCurrent(m_outputFolder)) {
+        m_result.folderGone = !QFileInfo::exists(m_outputFolder);
         finish();
         return;
     }
@@ -161,9 +173,11 @@ void ExtractionJob::toolEnded()
         if (!notWritten.contains(name) && !Netpbm::inspect(QDir(m_outputFolder).filePath(name)))
             notWritten << name;
     }
+    m_result.written = written;
     m_result.notWritten = notWritten;
 
     if (m_cancelRequested) {
+        removeCutOffFiles();
         finish();
         return;
     }
@@ -192,14 +206,44 @@ void ExtractionJob::conversionHandled(int handled)
     emit progressed();
 }
 
+// The file the tool was writing when it was stopped is garbage of this
+// run's making; a file that was there before the run is never touched, and
+// neither is a complete one.
+void ExtractionJob::removeCutOffFiles()
+{
+    for (const QString& name : std::as_const(m_result.notWritten)) {
+        if (m_before.contains(name))
+            continue;
+        const QString path = QDir(m_outputFolder).filePath(name);
+        if (QFile::remove(path))
+            m_result.removedCutOff << name;
+        else
+            qCDebug(lcExtraction) << "a cut-off file stays:" << path;
+    }
+}
+
 void ExtractionJob::finish()
 {
     if (m_finished)
         return;
+    QSet<QString> kept(m_result.written.cbegin(), m_result.written.cend());
+    for (const QString& name : std::as_const(m_result.removedCutOff))
+        kept.remove(name);
     if (m_pass) {
         m_pass->waitForFinished();
         m_converted = m_pass->handled();
+        const QSet<QString> ofThisRun(m_result.written.cbegin(), m_result.written.cend());
+        for (const ConversionPass::FileOutcome& outcome : m_pass->outcomes()) {
+            if (outcome.kind == ConversionPass::FileOutcome::Kind::Converted) {
+                ++m_result.converted;
+                kept.remove(outcome.name);
+            } else if (outcome.kind == ConversionPass::FileOutcome::Kind::Failed &&
+                       ofThisRun.contains(outcome.name)) {
+                m_result.conversionFailures << outcome;
+            }
+        }
     }
+    m_result.keptToolFiles = int(kept.size());
     m_result.cancelled = m_cancelRequested;
     m_finished = true;
     emit finished();

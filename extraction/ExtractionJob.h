@@ -36,10 +36,24 @@ public:
         // False when the folder could not be made the current directory
         // after the tool; nothing was converted then.
         bool folderEntered = false;
+        // The folder was no longer there once the tool had ended.
+        bool folderGone = false;
         bool cancelled = false;
-        // The tool's files of this run that it said it could not write, or
-        // that are shorter than their headers say; they are not converted.
+        // The tool could not open the PDF with the password it was given,
+        // or without one.
+        bool passwordRefused = false;
+        // The tool's files of this run.
+        QStringList written;
+        // Those it said it could not write, or that are shorter than their
+        // headers say; they are not converted.
         QStringList notWritten;
+        // Those a cancel cut off, which this run had created: removed.
+        QStringList removedCutOff;
+        // Pictures converted, those of this run that could not be, and how
+        // many of this run's tool files stay as the tool wrote them.
+        int converted = 0;
+        int keptToolFiles = 0;
+        QList<ConversionPass::FileOutcome> conversionFailures;
     };
 
     static FolderState toolFilesIn(const QString& folder);
@@ -72,6 +86,7 @@ private:
     void toolEnded();
     void startConversion(QList<FoundFile> toolFiles);
     void conversionHandled(int handled);
+    void removeCutOffFiles();
     void finish();
 
     ChildProcess& m_tool;

@@ -1,4 +1,5 @@
 #include "extraction/OutputTypeInfo.h"
+#include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
 
 namespace {
@@ -50,4 +51,16 @@ std::optional<OutputType> OutputTypes::fromControl(int controlId)
         }))
         return row->type;
     return std::nullopt;
+}
+
+QString OutputTypes::label(OutputType type)
+{
+    const OutputTypeInfo* row = info(type);
+    if (!row)
+        return {};
+    for (const DialogControl& control : DialogTemplates::outputType().controls) {
+        if (control.id == row->controlId)
+            return QString::fromUtf8(control.text);
+    }
+    return {};
 }

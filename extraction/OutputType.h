@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <optional>
 
 // The picture type the extracted images are saved in, as the type dialog
@@ -24,4 +25,7 @@ namespace OutputTypes {
 std::optional<OutputType> fromCode(int code);
 // The type whose radio button has this control id; nothing for any other id.
 std::optional<OutputType> fromControl(int controlId);
+// The type's name as its radio button shows it ("jpg", "png"); empty for
+// None.
+QString label(OutputType type);
 } // namespace OutputTypes

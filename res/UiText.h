@@ -17,7 +17,27 @@ constexpr const char* kToolCrashed = "图片提取失败：pdfimages 异常终�
 // to, a full disk), though it ended normally.
 constexpr const char* kToolFilesNotWritten =
     "图片提取失败：pdfimages 有 %1 个图片文件没能完整写出。";
-constexpr const char* kExtractionCancelled = "图片提取已取消。";
+// A cancelled run: how many pictures were converted and how many of the
+// tool's own files stay.
+constexpr const char* kExtractionCancelled =
+    "图片提取已取消。已转换 %1 个图片，%2 个保留为 pdfimages 写出的文件。";
+// Saves of the conversion failed (a folder removed or made read-only, a full
+// disk, something else holding a result's name): how many, and the type.
+constexpr const char* kConversionFailed =
+    "图片提取失败：有 %1 个图片没能转换为 %2，pdfimages 写出的文件保留在文件夹中。";
+// The output folder went away while the tool ran (a removed USB stick).
+constexpr const char* kOutputFolderGone = "图片提取失败：输出文件夹已不存在。";
+// The second line of the end message when the tool found nothing.
+constexpr const char* kNoImagesOnPages = "第 %1 至 %2 页中没有找到图片。";
+// A PDF locked with a user password.
+constexpr const char* kPasswordTitle = "PDF 文件已加密";
+constexpr const char* kPasswordLabel = "这个 PDF 文件有密码保护。请输入打开它的密码：";
+constexpr const char* kPasswordWrongLabel = "密码不正确。请重新输入打开这个 PDF 文件的密码：";
+constexpr const char* kPdfLocked = "图片提取失败：PDF 文件有密码保护，没有提取任何图片。";
+// What the view draws while the shown picture is being decoded, for a
+// picture over the decode limit, and for a folder whose search found none.
+constexpr const char* kLoadingPicture = "正在载入 %1…";
+constexpr const char* kPictureTooLarge = "%1 太大，无法显示（%2 × %3 像素）。";
 // The progress dialog of a run.
 constexpr const char* kProgressCaption = "提取图片";
 constexpr const char* kProgressToolRunning = "正在从 PDF 文件提取图片……已写出 %1 个文件。";

@@ -16,6 +16,7 @@ orvane_packages=(
     xvfb xauth x11-utils x11-apps imagemagick xdotool
     desktop-file-utils appstream man-db
     dpkg-dev file lintian
+    qpdf
 )
 
 # What scripts/sanitize.sh and scripts/fuzz.sh need on top: clang with its

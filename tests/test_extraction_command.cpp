@@ -174,7 +174,9 @@ void TestExtractionCommand::noImagesOnPagesOneToThree()
 
     QVERIFY(run.run());
     QCOMPARE(run.script().messages.size(), 1);
-    QCOMPARE(run.script().messages[0].text, ExtractionFixture::kDone);
+    // The end message says which pages held nothing.
+    QCOMPARE(run.script().messages[0].text,
+             ExtractionFixture::kDone + QString::fromUtf8("\n第 1 至 3 页中没有找到图片。"));
     QCOMPARE(run.script().messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(run.finishedFolder(), run.folder());
     QCOMPARE(fixtures::entryNames(run.folder()), QStringList());

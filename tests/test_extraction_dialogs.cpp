@@ -181,7 +181,7 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
             return true;
         },
         [&](QWidget* modal) {
-            return ModalDriver::acceptMessage(modal, ExtractionFixture::kCancelled,
+            return ModalDriver::acceptMessage(modal, ExtractionFixture::cancelled(0, 1),
                                               QMessageBox::NoIcon);
         },
     };

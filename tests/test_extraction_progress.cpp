@@ -1,6 +1,4 @@
 #include "extraction/ExtractionProgressDialog.h"
-#include "system/FileFinder.h"
-#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ConversionFixture.h"
 #include "support/ExtractionFixture.h"
@@ -8,6 +6,8 @@
 #include "support/ImageFixtures.h"
 #include "support/StandInTool.h"
 #include "support/WidgetProbes.h"
+#include "system/FileFinder.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,7 +69,7 @@ private slots:
     void windowStaysAliveDuringRun();
 
 private:
-    void verifyCancelledRun(ExtractionRun& run);
+    void verifyCancelledRun(ExtractionRun& run, int converted, int kept);
 
     ExtractionFixture m_fixture;
     // Stands in for the main window, whose view would repaint.
@@ -77,11 +77,11 @@ private:
     fixtures::EventCounter m_ownerEvents{&m_owner};
 };
 
-void TestExtractionProgress::verifyCancelledRun(ExtractionRun& run)
+void TestExtractionProgress::verifyCancelledRun(ExtractionRun& run, int converted, int kept)
 {
     const ModalPrompts::Script& script = run.script();
     QCOMPARE(script.messages.size(), 1);
-    QCOMPARE(script.messages[0].text, ExtractionFixture::kCancelled);
+    QCOMPARE(script.messages[0].text, ExtractionFixture::cancelled(converted, kept));
     QCOMPARE(script.messages[0].caption, ExtractionFixture::kCaption);
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(script.progressTexts.last(), QString::fromUtf8("正在取消……"));
@@ -149,7 +149,7 @@ void TestExtractionProgress::cancelWhileToolRuns()
     // The tool was ended, not waited for.
     QVERIFY(timer.elapsed() < 30000);
     QVERIFY(cursorsRight);
-    verifyCancelledRun(run);
+    verifyCancelledRun(run, 0, 1);
     // Nothing converted; the tool's file as it wrote it.
     QCOMPARE(fixtures::entryNames(run.folder()), QStringList{"pdf-000.ppm"});
     QCOMPARE(fixtures::readFile(QDir(run.folder()).filePath("pdf-000.ppm")), picture);
@@ -186,7 +186,6 @@ void TestExtractionProgress::cancelWhileConverting()
 
     QVERIFY(run.run());
     QVERIFY(convertedAtCancel >= 1);
-    verifyCancelledRun(run);
 
     // Every file is either converted whole (its result there, the tool file
     // gone) or untouched, with no temporary file; only what was under way
@@ -210,6 +209,8 @@ void TestExtractionProgress::cancelWhileConverting()
         qPrintable(
             QStringLiteral("%1 converted, %2 at Cancel").arg(converted).arg(convertedAtCancel)));
     QVERIFY(converted < kFiles);
+    // The message counts what was done and what stays.
+    verifyCancelledRun(run, converted, kFiles - converted);
 }
 
 void TestExtractionProgress::windowStaysAliveDuringRun()

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -108,6 +110,23 @@ std::optional<QString> ModalPrompts::folder(const QString& title)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     return runFileDialog(dialog);
+}
+
+std::optional<QString> ModalPrompts::password(QWidget* owner, const QString& title,
+                                              const QString& label)
+{
+    if (s_script) {
+        s_script->passwordLabels.append(label);
+        return takeAnswer(s_script->passwordAnswers);
+    }
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 void ModalPrompts::message(QWidget* owner, const QString& text, const QString& caption, Icon icon)

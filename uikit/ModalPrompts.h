@@ -43,6 +43,9 @@ std::optional<QString> openFile(QWidget* owner, const FileRequest& request);
 std::optional<QString> saveFile(QWidget* owner, const FileRequest& request);
 // A folder of the file system, or nothing when cancelled.
 std::optional<QString> folder(const QString& title);
+// A password typed without echo, with OK and Cancel; nothing when cancelled.
+// It stays in memory only: nothing writes it anywhere.
+std::optional<QString> password(QWidget* owner, const QString& title, const QString& label);
 void message(QWidget* owner, const QString& text, const QString& caption, Icon icon);
 // Runs a dialog modally and gives QDialog::Accepted or QDialog::Rejected.
 int exec(QDialog& dialog);
@@ -65,6 +68,7 @@ public:
     std::deque<std::optional<QString>> openFileAnswers;
     std::deque<std::optional<QString>> saveFileAnswers;
     std::deque<std::optional<QString>> folderAnswers;
+    std::deque<std::optional<QString>> passwordAnswers;
     // Each action gets the dialog, already shown, and drives it as a user
     // would (for instance by clicking its buttons); an empty queue rejects.
     std::deque<std::function<void(QDialog&)>> dialogActions;
@@ -77,6 +81,7 @@ public:
     QList<FileRequest> openFileRequests;
     QList<FileRequest> saveFileRequests;
     QStringList folderTitles;
+    QStringList passwordLabels;
     QList<ShownMessage> messages;
     int dialogsRun = 0;
     int progressDialogsRun = 0;

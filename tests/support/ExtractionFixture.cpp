@@ -13,7 +13,6 @@
 #include <QTest>
 
 const QString ExtractionFixture::kDone = QString::fromUtf8("图片提取完成。");
-const QString ExtractionFixture::kCancelled = QString::fromUtf8("图片提取已取消。");
 const QString ExtractionFixture::kCaption = QString::fromUtf8("信息");
 const QString ExtractionFixture::kFolderTitle = QString::fromUtf8("选择图片保存目录：");
 
@@ -89,4 +88,11 @@ std::function<void(QDialog&)> ExtractionFixture::finishType(int buttonId)
         else
             QTest::mouseClick(qobject_cast<QPushButton*>(type.control(buttonId)), Qt::LeftButton);
     };
+}
+
+QString ExtractionFixture::cancelled(int converted, int kept)
+{
+    return QString::fromUtf8("图片提取已取消。已转换 %1 个图片，%2 个保留为 pdfimages 写出的文件。")
+        .arg(converted)
+        .arg(kept);
 }

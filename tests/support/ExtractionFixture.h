@@ -47,7 +47,8 @@ public:
 
     // The texts the command shows.
     static const QString kDone;
-    static const QString kCancelled;
+    // The end message of a cancelled run.
+    static QString cancelled(int converted, int kept);
     static const QString kCaption;
     static const QString kFolderTitle;
     // The progress dialog's while the tool runs.

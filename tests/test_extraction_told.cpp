@@ -1,0 +1,339 @@
+#include "browsing/COrvaneDoc.h"
+#include "browsing/COrvaneView.h"
+#include "extraction/ExtractionCommand.h"
+#include "res/ResourceIds.h"
+#include "support/ExtractionFixture.h"
+#include "support/ExtractionRun.h"
+#include "support/FileSizeLimit.h"
+#include "support/ImageFixtures.h"
+#include "support/NetpbmFixture.h"
+#include "support/StandInTool.h"
+#include "uikit/ModalPrompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <optional>
+
+// Every way a run can fail is told, with what stays: saves that fail in the
+// conversion, the output folder gone, a PDF locked with a password, a cancel
+// that cut a file off, and pages that held no picture. The stand-in tools
+// are shell scripts; "$6" is the image root.
+namespace {
+constexpr int kToolFiles = 3;
+const QString kPassword = QStringLiteral("s3cret pass");
+
+enum class Obstacle
+{
+    ResultNameIsFolder, // a folder holds the result's name of two files
+    FolderRemoved,      // the output folder goes as the conversion starts
+    FileSizeLimit,      // no result fits, as on a full disk
+};
+
+QString converting(int converted, int total)
+{
+    return QString::fromUtf8("正在转换图片……已转换 %1 / %2 个文件。").arg(converted).arg(total);
+}
+
+QString conversionFailed(int count, const QString& label)
+{
+    return QString::fromUtf8(
+               "图片提取失败：有 %1 个图片没能转换为 %2，pdfimages 写出的文件保留在文件夹中。")
+        .arg(count)
+        .arg(label);
+}
+
+// The tool's files already in place elsewhere, copied in by the stand-in.
+QByteArray copyingTool(const QString& source, const QByteArray& then = QByteArray())
+{
+    return "cp '" + QFile::encodeName(source) + "'/* \"$(dirname \"$6\")\"\n" + then;
+}
+
+// The PDF locked with a user password, by qpdf.
+bool lockPdf(const QString& plain, const QString& locked)
+{
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty())
+        return false;
+    return QProcess::execute(qpdf,
+                             {QStringLiteral("--encrypt"), kPassword, QStringLiteral("owner pass"),
+                              QStringLiteral("256"), QStringLiteral("--"), plain, locked}) == 0;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Obstacle)
+
+class TestExtractionTold : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_fixture.setUpCase(), "the build links pdfimages beside the test");
+    }
+    void cleanup() { m_fixture.restoreDirectory(); }
+
+    void failedConversionIsTold_data();
+    void failedConversionIsTold();
+    void folderGoneWhileToolRuns();
+    void lockedPdfAsksForPassword_data();
+    void lockedPdfAsksForPassword();
+    void passwordIsOneArgument();
+    void cancelRemovesCutOffFileOfThisRun();
+    void noImagesOnPagesSearched();
+
+private:
+    ExtractionFixture m_fixture;
+    QWidget m_owner;
+};
+
+void TestExtractionTold::failedConversionIsTold_data()
+{
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<int>("radio");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("extension");
+    const struct
+    {
+        int radio;
+        const char* label;
+        const char* extension;
+    } types[] = {{ids::IDC_RADIO_PNG, "png", ".png"},
+                 {ids::IDC_RADIO_BMP, "bmp", ".bmp"},
+                 {ids::IDC_RADIO_JPG, "jpg", ".jpeg"}};
+    for (const auto& type : types) {
+        QTest::addRow("result name is a folder, %s", type.label)
+            << Obstacle::ResultNameIsFolder << type.radio << type.label << type.extension;
+        QTest::addRow("folder removed, %s", type.label)
+            << Obstacle::FolderRemoved << type.radio << type.label << type.extension;
+        QTest::addRow("no room for the results, %s", type.label)
+            << Obstacle::FileSizeLimit << type.radio << type.label << type.extension;
+    }
+}
+
+void TestExtractionTold::failedConversionIsTold()
+{
+    QFETCH(Obstacle, obstacle);
+    QFETCH(int, radio);
+    QFETCH(QString, label);
+    QFETCH(QString, extension);
+
+    QTemporaryDir source;
+    QTemporaryDir programDir;
+    QVERIFY(source.isValid() && programDir.isValid());
+    QStringList toolFiles;
+    for (int i = 0; i < kToolFiles; ++i) {
+        toolFiles << QString::asprintf("pdf-%03d.ppm", i);
+        QVERIFY(NetpbmFixture::write(source.filePath(toolFiles.last()), NetpbmFixture::Kind::Colour,
+                                     40, 30, uint32_t(i)));
+    }
+    QVERIFY(fixtures::writeStandInTool(programDir.path(), copyingTool(source.path()), true));
+    ExtractionRun run(&m_owner, programDir.path());
+    QVERIFY(run.prepare(m_fixture.pdf().bytes()));
+    run.answerPdfAndFolder();
+    run.answerType(radio);
+
+    int failures = kToolFiles;
+    QStringList left = toolFiles;
+    if (obstacle == Obstacle::ResultNameIsFolder) {
+        for (const QString& title : {QStringLiteral("pdf-000"), QStringLiteral("pdf-001")})
+            QVERIFY(QDir(run.folder()).mkdir(title + extension));
+        failures = 2;
+        left = QStringList{"pdf-000" + extension, "pdf-000.ppm", "pdf-001" + extension,
+                           "pdf-001.ppm", "pdf-002" + extension};
+    }
+    std::optional<fixtures::FileSizeLimit> limit;
+    run.script().progressAction = [&](QDialog&) {
+        if (run.script().progressTexts.last() != converting(0, kToolFiles))
+            return;
+        if (obstacle == Obstacle::FolderRemoved)
+            QDir(run.folder()).removeRecursively();
+        else if (obstacle == Obstacle::FileSizeLimit && !limit)
+            limit.emplace(rlim_t(64));
+    };
+
+    QVERIFY(run.run());
+    const bool limited = limit && limit->isSet();
+    limit.reset();
+    if (obstacle == Obstacle::FileSizeLimit)
+        QVERIFY2(limited, "the file-size limit could not be set");
+    const ModalPrompts::Script& script = run.script();
+    QCOMPARE(script.messages.size(), 1);
+    QCOMPARE(script.messages[0].text, conversionFailed(failures, label));
+    QCOMPARE(script.messages[0].caption, ExtractionFixture::kCaption);
+    QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::Warning);
+    if (obstacle == Obstacle::FolderRemoved) {
+        QVERIFY(!QFileInfo::exists(run.folder()));
+        return;
+    }
+    // Every tool file that was not converted stays as the tool wrote it.
+    QCOMPARE(fixtures::entryNames(run.folder()), left);
+    for (const QString& name : left) {
+        if (name.endsWith(".ppm"))
+            QCOMPARE(fixtures::readFile(QDir(run.folder()).filePath(name)),
+                     fixtures::readFile(source.filePath(name)));
+    }
+}
+
+void TestExtractionTold::folderGoneWhileToolRuns()
+{
+    QTemporaryDir programDir;
+    QVERIFY(programDir.isValid());
+    QVERIFY(fixtures::writeStandInTool(programDir.path(),
+                                       "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
+                                       "rm -rf \"$(dirname \"$6\")\"\n",
+                                       true));
+    ExtractionRun run(&m_owner, programDir.path());
+    QVERIFY(run.prepare(m_fixture.pdf().bytes()));
+    run.answerPdfAndFolder();
+    run.answerType(ids::IDC_RADIO_PNG);
+
+    QVERIFY(!run.run());
+    const ModalPrompts::Script& script = run.script();
+    QCOMPARE(script.messages.size(), 1);
+    QCOMPARE(script.messages[0].text, QString::fromUtf8("图片提取失败：输出文件夹已不存在。"));
+    QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::Warning);
+    QCOMPARE(run.finishedFolder(), QString());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestExtractionTold::lockedPdfAsksForPassword_data()
+{
+    QTest::addColumn<QList<std::optional<QString>>>("answers");
+    QTest::addColumn<bool>("extracted");
+    const std::optional<QString> cancel;
+    QTest::newRow("right password") << QList<std::optional<QString>>{kPassword} << true;
+    QTest::newRow("wrong, then right")
+        << QList<std::optional<QString>>{QStringLiteral("wrong"), kPassword} << true;
+    QTest::newRow("cancelled") << QList<std::optional<QString>>{cancel} << false;
+    QTest::newRow("wrong, then cancelled")
+        << QList<std::optional<QString>>{QStringLiteral("wrong"), cancel} << false;
+}
+
+void TestExtractionTold::lockedPdfAsksForPassword()
+{
+    QFETCH(QList<std::optional<QString>>, answers);
+    QFETCH(bool, extracted);
+
+    QTemporaryDir plainDir;
+    QVERIFY(plainDir.isValid());
+    const QString plain = plainDir.filePath("plain.pdf");
+    QVERIFY(m_fixture.pdf().writeTo(plain));
+    ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
+    QVERIFY(run.prepare(QByteArray()));
+    QVERIFY(QFile::remove(run.pdfPath()));
+    QVERIFY2(lockPdf(plain, run.pdfPath()), "qpdf (installed by scripts/deps.sh) locks the PDF");
+    run.answerPdfAndFolder();
+    run.answerType(ids::IDC_RADIO_PNG);
+    ModalPrompts::Script& script = run.script();
+    for (const std::optional<QString>& answer : answers)
+        script.passwordAnswers.push_back(answer);
+
+    QCOMPARE(run.run(), extracted);
+    QCOMPARE(script.passwordLabels.size(), answers.size());
+    QCOMPARE(script.passwordLabels.first(),
+             QString::fromUtf8("这个 PDF 文件有密码保护。请输入打开它的密码："));
+    if (answers.size() > 1)
+        QCOMPARE(script.passwordLabels[1],
+                 QString::fromUtf8("密码不正确。请重新输入打开这个 PDF 文件的密码："));
+    QCOMPARE(script.messages.size(), 1);
+    if (extracted) {
+        QCOMPARE(script.messages[0].text, ExtractionFixture::kDone);
+        QCOMPARE(fixtures::entryNames(run.folder()),
+                 (QStringList{"pdf-000.png", "pdf-001.png", "pdf-002.png", "pdf-003.png"}));
+    } else {
+        QCOMPARE(script.messages[0].text,
+                 QString::fromUtf8("图片提取失败：PDF 文件有密码保护，没有提取任何图片。"));
+        QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::Warning);
+        QCOMPARE(fixtures::entryNames(run.folder()), QStringList());
+    }
+}
+
+// Whatever it holds, the password is one argument of the tool's, before the
+// others; nothing reads it as a shell would.
+void TestExtractionTold::passwordIsOneArgument()
+{
+    const QString password = QStringLiteral("-f 9 $(touch x); 'quoted' \"more\"");
+    const QStringList arguments =
+        ExtractionCommand::toolArguments("/a/b.pdf", "/out", std::optional<QString>(password));
+    QCOMPARE(arguments, (QStringList{"-upw", password, "-f", "1", "-l", "3", "/a/b.pdf",
+                                     QDir("/out").filePath("pdf")}));
+    QCOMPARE(ExtractionCommand::toolArguments("/a/b.pdf", "/out").first(), QStringLiteral("-f"));
+}
+
+void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
+{
+    QTemporaryDir programDir;
+    QVERIFY(programDir.isValid());
+    const QByteArray complete = fixtures::solidPpm(QSize(8, 6), qRgb(30, 60, 90));
+    const QByteArray cutOff = "P6\n40 30\n255\n" + QByteArray(100, '\x55');
+    QTemporaryDir source;
+    QVERIFY(source.isValid());
+    QVERIFY(fixtures::writeFile(source.filePath("pdf-000.ppm"), complete));
+    QVERIFY(fixtures::writeFile(source.filePath("pdf-001.ppm"), cutOff));
+    QVERIFY(fixtures::writeStandInTool(programDir.path(),
+                                       copyingTool(source.path(), "exec sleep 60\n"), true));
+    ExtractionRun run(&m_owner, programDir.path());
+    QVERIFY(run.prepare(m_fixture.pdf().bytes()));
+    // Named like the tool's files and cut off too, but there before the run.
+    const QString earlier = QDir(run.folder()).filePath("pdf-009.ppm");
+    QVERIFY(fixtures::writeFile(earlier, cutOff));
+    run.answerPdfAndFolder();
+    run.answerType(ids::IDC_RADIO_PNG);
+    run.script().progressAction = [&run](QDialog& dialog) {
+        if (run.script().progressTexts.last() == ExtractionFixture::toolRunning(2))
+            dialog.reject();
+    };
+
+    QVERIFY(run.run());
+    const ModalPrompts::Script& script = run.script();
+    QCOMPARE(script.messages.size(), 1);
+    QCOMPARE(script.messages[0].text, ExtractionFixture::cancelled(0, 1));
+    QCOMPARE(fixtures::entryNames(run.folder()), (QStringList{"pdf-000.ppm", "pdf-009.ppm"}));
+    QCOMPARE(fixtures::readFile(QDir(run.folder()).filePath("pdf-000.ppm")), complete);
+    QCOMPARE(fixtures::readFile(earlier), cutOff);
+}
+
+void TestExtractionTold::noImagesOnPagesSearched()
+{
+    PdfFixture laterPages(5);
+    laterPages.addImage(4, ExtractionFixture::picture(9, 7, 5), PdfFixture::ColorSpace::Rgb8);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pdfPath = dir.filePath("later.pdf");
+    QVERIFY(laterPages.writeTo(pdfPath));
+    const QString folder = dir.filePath("out");
+    QVERIFY(QDir().mkpath(folder));
+
+    COrvaneDoc document;
+    COrvaneView view(&document);
+    view.resize(240, 180);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    document.OnNewDocument();
+    view.OnInitialUpdate();
+    const QImage blank = view.viewport()->grab().toImage();
+
+    ModalPrompts::Script script;
+    script.openFileAnswers.push_back(pdfPath);
+    script.folderAnswers.push_back(folder);
+    script.dialogActions.push_back(ExtractionFixture::chooseType(ids::IDC_RADIO_PNG));
+    view.OnExtractImages();
+
+    QCOMPARE(script.messages.size(), 1);
+    QCOMPARE(script.messages[0].text,
+             ExtractionFixture::kDone + QString::fromUtf8("\n第 1 至 3 页中没有找到图片。"));
+    QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::None);
+    QCOMPARE(document.m_strImageFolder, folder);
+    QCOMPARE(fixtures::entryNames(folder), QStringList());
+    // The view says so where the pictures would be.
+    QCoreApplication::processEvents();
+    QVERIFY(view.viewport()->grab().toImage() != blank);
+}
+
+QTEST_MAIN(TestExtractionTold)
+#include "test_extraction_told.moc"
