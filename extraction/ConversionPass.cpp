@@ -4,6 +4,7 @@
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"
+#include "system/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,7 +167,7 @@ FileOutcome convertOne(const OutputTypeInfo& type, const QString& outputFolder,
             return {intermediate.name, FileOutcome::Kind::Cancelled, {}};
         return failed(intermediate, saved.failure());
     }
-    if (!inPlace && !QFile::remove(intermediate.path))
+    if (!inPlace && !Paths::removeFile(intermediate.path))
         qCDebug(lcExtraction) << "converted, but the tool file stays:" << intermediate.path
                               << "cannot be removed";
     return {intermediate.name, FileOutcome::Kind::Converted, {}};

@@ -215,7 +215,7 @@ void ExtractionJob::removeCutOffFiles()
         if (m_before.contains(name))
             continue;
         const QString path = QDir(m_outputFolder).filePath(name);
-        if (QFile::remove(path))
+        if (Paths::removeFile(path))
             m_result.removedCutOff << name;
         else
             qCDebug(lcExtraction) << "a cut-off file stays:" << path;

@@ -1,5 +1,7 @@
 #include "imageio/ImageFile.h"
 
+#include "system/Paths.h"
+
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -43,7 +45,7 @@ long DLL_CALLCONV tellIn(fi_handle handle)
 
 Expected<ImageFile> ImageFile::open(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = Paths::toNative(path);
     // Checked before the open: opening some devices has effects of its own.
     const std::optional<FileStamp> before = FileStamp::of(path);
     if (!before)

@@ -1,9 +1,14 @@
 #include "system/FileFinder.h"
 
+#include "system/Paths.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -46,16 +51,39 @@ QString FileFinder::titleOf(const QString& name)
     return dot < 0 ? name : name.left(dot);
 }
 
+namespace {
+struct CloseDirectory
+{
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+bool isFolder(const QByteArray& folder, const dirent& entry)
+{
+    if (entry.d_type == DT_DIR)
+        return true;
+    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
+        return false;
+    // A link counts as what it leads to, as elsewhere in the program.
+    struct stat info;
+    const QByteArray path = folder + '/' + entry.d_name;
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+} // namespace
+
 QList<FoundFile> FileFinder::find(const QString& folder, const QString& pattern)
 {
     QList<FoundFile> found;
     if (folder.isEmpty())
         return found;
     const QDir dir(folder);
-    // Entry infos carry the entry's type from the directory read itself,
-    // so telling folders apart costs no call per entry.
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // Read by the names' own bytes, so that a name that is not UTF-8 is
+    // listed, and reached, like any other (Paths::fromNative). The entry's
+    // type comes from the directory read itself where the file system
+    // gives it, so telling folders apart costs no call per entry.
+    const QByteArray nativeFolder = Paths::toNative(dir.absolutePath());
+    std::unique_ptr<DIR, CloseDirectory> directory(::opendir(nativeFolder.constData()));
+    if (!directory)
+        return found;
     const QRegularExpression re = wildcard(pattern);
     // Sort keys make the natural order cheap for folders of thousands of
     // entries.
@@ -65,16 +93,23 @@ QList<FoundFile> FileFinder::find(const QString& folder, const QString& pattern)
         QCollatorSortKey key;
     };
     std::vector<Keyed> keyed;
-    for (const QFileInfo& info : entries) {
-        const QString name = info.fileName();
-        if (!re.match(name).hasMatch())
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const QByteArray nativeName(entry->d_name);
+        if (nativeName == "." || nativeName == "..")
             continue;
-        FoundFile entry;
-        entry.name = name;
-        entry.title = titleOf(name);
-        entry.path = dir.absoluteFilePath(name);
-        entry.isFolder = info.isDir();
-        keyed.push_back({std::move(entry), naturalCollator().sortKey(name)});
+        // Matched and ordered by the name as it reads, a byte that is not
+        // UTF-8 standing as U+FFFD: the regular expression takes no lone
+        // surrogate.
+        const QString readable = QString::fromUtf8(nativeName);
+        if (!re.match(readable).hasMatch())
+            continue;
+        const QString name = Paths::fromNative(nativeName);
+        FoundFile file;
+        file.name = name;
+        file.title = titleOf(name);
+        file.path = dir.absoluteFilePath(name);
+        file.isFolder = isFolder(nativeFolder, *entry);
+        keyed.push_back({std::move(file), naturalCollator().sortKey(readable)});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         return lessByOrder(a.key.compare(b.key), a.entry.name, b.entry.name);

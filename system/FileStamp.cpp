@@ -1,5 +1,7 @@
 #include "system/FileStamp.h"
 
+#include "system/Paths.h"
+
 #include <QFile>
 #include <sys/stat.h>
 
@@ -40,7 +42,7 @@ std::optional<FileStamp> FileStamp::of(const QString& path)
     if (path.isEmpty())
         return std::nullopt;
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(Paths::toNative(path).constData(), &info) != 0)
         return std::nullopt;
     return fromStat(info);
 }

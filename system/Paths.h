@@ -13,9 +13,18 @@ bool setCurrent(const QString& folder);
 QString current();
 
 std::filesystem::path toFilesystem(const QString& path);
-// The bytes of the name as the file system stores them (Linux), for
-// FreeImage's narrow-character calls.
+// A name as the file system stores it (Linux: any bytes but '/' and NUL)
+// and back, without loss: UTF-8 where the bytes are UTF-8, and each byte
+// that is not kept as a lone surrogate, U+DC80 to U+DCFF, as Python's
+// "surrogateescape" does. Qt's own conversion puts U+FFFD there, after
+// which the name no longer reaches its file.
+QString fromNative(const QByteArray& name);
+QByteArray toNative(const QString& path);
+// For FreeImage's narrow-character calls.
 QByteArray toLocal8Bit(const QString& path);
+// Removes a file by its name's own bytes; false, with errno set, when the
+// system refuses.
+bool removeFile(const QString& path);
 
 // The folder of the running executable, where its helper tools lie.
 QString programDirectory();
