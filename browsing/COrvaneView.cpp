@@ -7,6 +7,7 @@
 #include "browsing/ShownImageCache.h"
 #include "browsing/ShownName.h"
 #include "extraction/ExtractionCommand.h"
+#include "res/UiText.h"
 #include "system/Paths.h"
 
 #include <QKeyEvent>
@@ -26,6 +27,8 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
     : QAbstractScrollArea(parent), m_document(document),
       m_images(std::make_unique<ShownImageCache>())
 {
+    // A picture decoded in the background is drawn as soon as it is there.
+    m_images->setOnDelivered([this] { invalidate(); });
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The keys scroll it, so it takes the focus by Tab and by a click.
@@ -85,12 +88,26 @@ void COrvaneView::OnDraw(QPainter& painter)
     // Nothing that goes wrong from here on (memory running out included)
     // may leave the paint event.
     try {
-        const DisplayImage& image = m_images->show(*walked.entry, neighbours, deviceRatio());
-        if (image.isNull())
+        const ShownImageCache::Shown shown =
+            m_images->show(*walked.entry, neighbours, deviceRatio());
+        switch (shown.state) {
+        case ShownImageCache::Shown::State::Nothing:
             return;
-        image.draw(painter);
+        case ShownImageCache::Shown::State::Loading:
+            drawNote(painter, QString::fromUtf8(uitext::kLoadingPicture).arg(walked.entry->name));
+            break;
+        case ShownImageCache::Shown::State::TooLarge:
+            drawNote(painter, QString::fromUtf8(uitext::kPictureTooLarge)
+                                  .arg(walked.entry->name)
+                                  .arg(shown.width)
+                                  .arg(shown.height));
+            break;
+        case ShownImageCache::Shown::State::Image:
+            shown.image->draw(painter);
+            m_scroll.fitToImage(shown.image->size());
+            break;
+        }
         shownName.set(walked.entry->name);
-        m_scroll.fitToImage(image.size());
     } catch (const std::exception& error) {
         qCWarning(lcBrowsing) << "the draw of" << walked.entry->path
                               << "ended early:" << error.what();
@@ -154,6 +171,12 @@ void COrvaneView::OnPrevImage()
 void COrvaneView::waitForNeighbours()
 {
     m_images->waitForNeighbours();
+    invalidate();
+}
+
+bool COrvaneView::isLoading() const
+{
+    return m_images->isLoading();
 }
 
 int COrvaneView::heldImages() const

@@ -48,11 +48,14 @@ public:
     void invalidate();
 
     const ScrollModel& scrollModel() const { return m_scroll; }
-    // The shown image's neighbours are decoded in the background; this
-    // waits until they are (tests and benchmarks).
+    // The shown image and its neighbours are decoded in the background;
+    // this waits until they are (tests and benchmarks).
     void waitForNeighbours();
     // Decoded images held, the shown one's included.
     int heldImages() const;
+    // Whether the shown picture is still being decoded; meanwhile the view
+    // says so and answers as ever.
+    bool isLoading() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

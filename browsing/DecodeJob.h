@@ -5,6 +5,7 @@
 
 #include <FreeImage.h>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,15 +14,23 @@ class QThreadPool;
 
 // One file's decode on the cache's worker, within the room it was given.
 // Its result comes back to the receiver's thread through the event loop,
-// or at once when it is taken.
+// where `delivered` is called, or at once when it is taken.
 class DecodeJob
 {
 public:
+    // Jobs of a higher priority start first.
+    enum Priority
+    {
+        kNeighbour = 0,
+        kShown = 1,
+    };
+
     DecodeJob(QThreadPool& worker, QObject& receiver, const QString& path, FREE_IMAGE_FORMAT format,
-              qint64 room);
+              qint64 room, Priority priority, std::function<void()> delivered);
 
     qint64 room() const { return m_room; }
     bool isFinished() const { return m_task.isFinished(); }
+    bool isRunning() const { return m_task.isRunning(); }
     // Takes the decode back when the worker has not started it: true when
     // it never will.
     bool withdraw() { return m_task.withdraw(); }
@@ -35,5 +44,6 @@ public:
 private:
     qint64 m_room;
     std::shared_ptr<std::optional<ImageDecoder::Result>> m_result;
+    std::shared_ptr<bool> m_takenNow;
     BackgroundTask m_task;
 };

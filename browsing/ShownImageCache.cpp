@@ -21,11 +21,12 @@ ShownImageCache::~ShownImageCache()
     m_worker.waitForDone();
 }
 
-const DisplayImage& ShownImageCache::show(const FoundFile& entry,
-                                          const NeighbourPolicy::Neighbours& neighbours,
-                                          qreal devicePixelRatio)
+ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
+                                             const NeighbourPolicy::Neighbours& neighbours,
+                                             qreal devicePixelRatio)
 {
     dropAllBut(NeighbourPolicy::wanted(entry, neighbours));
+    m_shownPath = entry.path;
 
     const FREE_IMAGE_FORMAT format = ImageDecoder::formatOf(entry.name);
     // Neither a name of another format nor anything but a regular file is
@@ -35,10 +36,15 @@ const DisplayImage& ShownImageCache::show(const FoundFile& entry,
     Slot* shown = nullptr;
     if (now && now->isRegularFile()) {
         shown = &findOrAdd(entry.path);
-        if (!collect(*shown, Wait::OrTakeBack))
+        // A neighbour's decode not started yet goes to the front instead.
+        if (shown->job && !shown->shownJob && shown->job->withdraw()) {
+            shown->job.reset();
+            m_budget.release(shown->path);
+        }
+        if (shown->job && !collect(*shown, Wait::No))
             shown->decoded.reset();
-        if (!shown->decoded || !shown->decoded->stamp.sameContentAs(*now))
-            decodeHere(*shown, format);
+        if (!shown->job && (!shown->decoded || !shown->decoded->stamp.sameContentAs(*now)))
+            startShownDecode(*shown, format);
     }
 
     // Which neighbours need a decode is settled before any starts: the room
@@ -54,13 +60,70 @@ const DisplayImage& ShownImageCache::show(const FoundFile& entry,
     for (const auto& [neighbour, neighbourFormat] : std::as_const(starts))
         startDecode(*neighbour, neighbourFormat, starting--);
 
-    if (!shown || !shown->decoded || shown->decoded->image.isNull())
-        return kNoImage;
-    DisplayImage& image = shown->decoded->image;
+    Shown result;
+    if (!shown)
+        return result;
+    if (shown->job) {
+        result.state = Shown::State::Loading;
+        return result;
+    }
+    if (!shown->decoded)
+        return result;
+    Decoded& decoded = *shown->decoded;
+    if (decoded.overLimit) {
+        result.state = Shown::State::TooLarge;
+        result.width = decoded.width;
+        result.height = decoded.height;
+        return result;
+    }
+    if (decoded.image.isNull())
+        return result;
     // The only reference, so this changes no pixels.
-    if (image.devicePixelRatio() != devicePixelRatio)
-        image.setDevicePixelRatio(devicePixelRatio);
-    return image;
+    if (decoded.image.devicePixelRatio() != devicePixelRatio)
+        decoded.image.setDevicePixelRatio(devicePixelRatio);
+    result.state = Shown::State::Image;
+    result.image = &decoded.image;
+    return result;
+}
+
+bool ShownImageCache::isLoading() const
+{
+    for (const auto& slot : m_slots) {
+        if (slot->path == m_shownPath)
+            return slot->job.has_value();
+    }
+    return false;
+}
+
+void ShownImageCache::startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format)
+{
+    stopRunningDecodesBut(slot.path);
+    slot.decoded.reset();
+    m_budget.release(slot.path);
+    qint64 room = m_budget.leftFor(slot.path);
+    if (slot.noRoom) {
+        // The image asked for comes first: the neighbours make room.
+        dropAllBut({slot.path});
+        room = m_budget.limit();
+    }
+    slot.noRoom = false;
+    m_budget.promise(slot.path, room);
+    slot.shownJob = true;
+    slot.job.emplace(m_worker, m_receiver, slot.path, format, room, DecodeJob::kShown,
+                     m_onDelivered);
+}
+
+// A neighbour's decode under way would hold the shown one up for as long as
+// it takes; it is stopped, and started again behind the shown one.
+void ShownImageCache::stopRunningDecodesBut(const QString& path)
+{
+    for (const auto& slot : m_slots) {
+        if (slot->path == path || !slot->job || !slot->job->isRunning())
+            continue;
+        slot->job->abandon();
+        slot->job.reset();
+        m_budget.release(slot->path);
+    }
 }
 
 void ShownImageCache::waitForNeighbours()
@@ -138,13 +201,6 @@ bool ShownImageCache::collect(Slot& slot, Wait wait)
 {
     if (!slot.job)
         return slot.decoded.has_value();
-    // Not started yet: cheaper to decode here than to wait for the worker
-    // to finish what it is on.
-    if (wait == Wait::OrTakeBack && slot.job->withdraw()) {
-        slot.job.reset();
-        m_budget.release(slot.path);
-        return false;
-    }
     if (wait == Wait::No && !slot.job->isFinished())
         return true;
     std::optional<ImageDecoder::Result> result = slot.job->takeResult();
@@ -157,6 +213,8 @@ void ShownImageCache::take(Slot& slot, std::optional<ImageDecoder::Result> resul
 {
     using Outcome = ImageDecoder::Result::Outcome;
     m_budget.release(slot.path);
+    slot.shownJob = false;
+    slot.noRoom = result && result->outcome == Outcome::NoRoom;
     if (!result || !result->stamp || result->outcome == Outcome::NoRoom ||
         result->outcome == Outcome::Cancelled) {
         slot.decoded.reset();
@@ -164,22 +222,9 @@ void ShownImageCache::take(Slot& slot, std::optional<ImageDecoder::Result> resul
     }
     if (result->image.isNull())
         qCDebug(lcBrowsing) << "not drawn:" << slot.path << "-" << result->failure.text();
-    slot.decoded = Decoded{*result->stamp, std::move(result->image)};
+    slot.decoded = Decoded{*result->stamp, std::move(result->image), result->overLimit,
+                           result->width, result->height};
     m_budget.hold(slot.path, slot.decoded->image.isNull() ? 0 : result->bytes);
-}
-
-void ShownImageCache::decodeHere(Slot& slot, FREE_IMAGE_FORMAT format)
-{
-    slot.decoded.reset();
-    m_budget.release(slot.path);
-    ImageDecoder::Result result =
-        ImageDecoder::decode(slot.path, format, m_budget.leftFor(slot.path));
-    if (result.outcome == ImageDecoder::Result::Outcome::NoRoom) {
-        // The image asked for comes first: the neighbours make room.
-        dropAllBut({slot.path});
-        result = ImageDecoder::decode(slot.path, format, m_budget.limit());
-    }
-    take(slot, std::move(result));
 }
 
 bool ShownImageCache::needsDecode(const FoundFile& entry)
@@ -210,5 +255,7 @@ void ShownImageCache::startDecode(const FoundFile& entry, FREE_IMAGE_FORMAT form
     m_budget.release(slot.path);
     const qint64 room = m_budget.shareFor(slot.path, decodesStarting);
     m_budget.promise(slot.path, room);
-    slot.job.emplace(m_worker, m_receiver, entry.path, format, room);
+    slot.shownJob = false;
+    slot.job.emplace(m_worker, m_receiver, entry.path, format, room, DecodeJob::kNeighbour,
+                     m_onDelivered);
 }

@@ -9,13 +9,15 @@
 
 #include <QObject>
 #include <QThreadPool>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 // The decoded images of the shown file and of its two neighbours in the
-// listing, at most three. The neighbours are decoded on a worker thread
-// (DecodeJob), in the order NeighbourPolicy gives, while the shown one is
+// listing, at most three, all decoded on a worker thread (DecodeJob): the
+// shown one first, so that a huge picture never holds up the window, then
+// the neighbours in the order NeighbourPolicy gives, while the shown one is
 // on screen, so that a step to either draws at once.
 //
 // An image is kept with the stamp of the file it was decoded from (path,
@@ -34,16 +36,39 @@ public:
     ShownImageCache(const ShownImageCache&) = delete;
     ShownImageCache& operator=(const ShownImageCache&) = delete;
 
-    // The image of `entry`, set to draw one image pixel per device pixel,
-    // null when its name is not of a browsed format or the file does not
-    // decode. Drops every image other than those of `entry` and its
-    // neighbours, waits for the entry's own decode if the worker is on it
-    // or decodes it here, then sets the worker on the neighbours. Valid
-    // until the next call.
-    const DisplayImage& show(const FoundFile& entry, const NeighbourPolicy::Neighbours& neighbours,
-                             qreal devicePixelRatio);
+    // What there is to draw for an entry.
+    struct Shown
+    {
+        enum class State
+        {
+            Nothing, // not of a browsed format, not a regular file, or no image in it
+            Image,   // `image`, set to draw one image pixel per device pixel
+            Loading, // its decode is under way
+            TooLarge // over the decode limit: `width` x `height` pixels
+        };
+        State state = State::Nothing;
+        const DisplayImage* image = nullptr; // valid until the next call
+        qint64 width = 0;
+        qint64 height = 0;
+    };
 
-    // Waits until the neighbours' decodes have ended (tests and benchmarks).
+    // The image of `entry` when it is decoded. Drops every image other than
+    // those of `entry` and its neighbours; sets the worker on the entry's
+    // own decode first, stopping a neighbour's decode under way for it,
+    // then on the neighbours' decodes. Never waits for a decode.
+    Shown show(const FoundFile& entry, const NeighbourPolicy::Neighbours& neighbours,
+               qreal devicePixelRatio);
+    // Called when a decode has come back through the event loop, so that
+    // the view can draw again.
+    void setOnDelivered(std::function<void()> onDelivered)
+    {
+        m_onDelivered = std::move(onDelivered);
+    }
+    // Whether the shown entry's decode is under way.
+    bool isLoading() const;
+
+    // Waits until every decode under way has ended, the shown one's and the
+    // neighbours' (tests and benchmarks).
     void waitForNeighbours();
     // Images held, decoded or being decoded.
     int heldImages() const { return int(m_slots.size()); }
@@ -55,12 +80,19 @@ private:
     {
         FileStamp stamp;
         DisplayImage image;
+        // Refused by the decode limit, at this claimed size.
+        bool overLimit = false;
+        qint64 width = 0;
+        qint64 height = 0;
     };
     struct Slot
     {
         QString path;
         std::optional<DecodeJob> job; // while the worker has its decode
+        bool shownJob = false;        // the job was started for the shown entry
         std::optional<Decoded> decoded;
+        // The last decode found the room it was given too small.
+        bool noRoom = false;
     };
     using SlotList = std::vector<std::unique_ptr<Slot>>;
 
@@ -74,14 +106,16 @@ private:
     enum class Wait
     {
         No,           // only a finished decode's result is taken
-        OrTakeBack,   // a decode not started yet is taken back instead
-        ForTheWorker, // the worker's decode is waited for in any case
+        ForTheWorker, // the worker's decode is waited for
     };
     // Takes the worker's result into the slot. False when the slot has
     // nothing to offer (and should go).
     bool collect(Slot& slot, Wait wait);
     void take(Slot& slot, std::optional<ImageDecoder::Result> result);
-    void decodeHere(Slot& slot, FREE_IMAGE_FORMAT format);
+    // Sets the worker on the shown entry's decode before any other.
+    void startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format);
+    // Stops the decodes the worker is on for other files than `path`.
+    void stopRunningDecodesBut(const QString& path);
     // Whether a neighbour is to be decoded anew: a regular file with no slot
     // yet, or a slot with no decode under way and no image of the file as it
     // is now. A decode the worker has finished is taken in on the way.
@@ -91,6 +125,8 @@ private:
 
     SlotList m_slots;
     MemoryBudget m_budget;
+    QString m_shownPath;
+    std::function<void()> m_onDelivered;
     // Takes the jobs' results when the event loop runs before they are
     // asked for; declared before the worker, which goes first.
     QObject m_receiver;

@@ -49,8 +49,12 @@ ImageDecoder::Result ImageDecoder::decode(const QString& path, FREE_IMAGE_FORMAT
     }
     if (!header)
         return refused(std::move(result), {QStringLiteral("the header fails the checks")});
-    if (!DecodeLimit::allows(*header))
+    result.width = header->width;
+    result.height = header->height;
+    if (!DecodeLimit::allows(*header)) {
+        result.overLimit = true;
         return refused(std::move(result), {QStringLiteral("over the decode limit")});
+    }
     result.bytes = DecodeLimit::decodedBytes(*header);
     if (result.bytes > room) {
         result.outcome = Result::Outcome::NoRoom;

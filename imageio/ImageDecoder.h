@@ -29,6 +29,11 @@ struct Result
     DisplayImage image;
     // What the image takes in memory by its header.
     qint64 bytes = 0;
+    // Refused only for its size: the decode limit's, or the room's.
+    bool overLimit = false;
+    // The size its header claims, once read.
+    qint64 width = 0;
+    qint64 height = 0;
 };
 
 // The format of a browsed name: FreeImage's for the formats the program

@@ -117,6 +117,14 @@ bool BackgroundTask::isFinished() const
     return m_state->finished || m_state->withdrawn;
 }
 
+bool BackgroundTask::isRunning() const
+{
+    if (!m_state)
+        return false;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->started && !m_state->finished;
+}
+
 void BackgroundTask::waitForFinished() const
 {
     if (!m_state)

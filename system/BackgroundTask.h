@@ -43,6 +43,8 @@ public:
     bool withdraw();
     // Whether the work has returned or will never run.
     bool isFinished() const;
+    // Whether a worker is on the work now.
+    bool isRunning() const;
     void waitForFinished() const;
     // Waits for the work, then delivers its result here and now rather than
     // through the event loop, unless it was delivered or dropped already.

@@ -14,9 +14,12 @@
 using namespace fixtures;
 
 namespace {
-// Lets the view's repaints (which may lower the index) and bar updates run.
+// Lets the view's repaints (which may lower the index), the decode of the
+// shown picture and the bar updates run.
 void settle(CMainFrame* frame)
 {
+    frame->view()->viewport()->repaint();
+    QVERIFY(QTest::qWaitFor([frame] { return !frame->view()->isLoading(); }, 60000));
     for (int round = 0; round < 4; ++round) {
         frame->view()->viewport()->repaint();
         QCoreApplication::processEvents();

@@ -1,7 +1,7 @@
 #include "browsing/ShownImageCache.h"
-#include "system/FileFinder.h"
 #include "support/ImageFixtures.h"
 #include "support/ViewFixture.h"
+#include "system/FileFinder.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -217,14 +217,20 @@ void TestViewNeighbours::changedAndNewNeighbourBothDecoded()
         files.append({name, FileFinder::titleOf(name), path, false});
     }
     ShownImageCache cache;
-    QVERIFY(!cache.show(files[2], {&files[3], &files[1]}, 1.0).isNull());
+    const auto shownAfterDecodes = [&cache](const FoundFile& entry,
+                                            const NeighbourPolicy::Neighbours& neighbours) {
+        cache.show(entry, neighbours, 1.0);
+        cache.waitForNeighbours();
+        return cache.show(entry, neighbours, 1.0).state == ShownImageCache::Shown::State::Image;
+    };
+    QVERIFY(shownAfterDecodes(files[2], {&files[3], &files[1]}));
     cache.waitForNeighbours();
     QCOMPARE(cache.heldImages(), 3);
 
     // The shown file changes on disk and becomes the next neighbour; the
     // first file is a neighbour for the first time.
     QVERIFY(fixtures::writeFile(files[2].path, fixtures::solidPpm(QSize(30, 20), qRgb(0, 200, 0))));
-    QVERIFY(!cache.show(files[1], {&files[2], &files[0]}, 1.0).isNull());
+    QVERIFY(shownAfterDecodes(files[1], {&files[2], &files[0]}));
     cache.waitForNeighbours();
     QCOMPARE(cache.heldImages(), 3);
 }

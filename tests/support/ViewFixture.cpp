@@ -4,11 +4,21 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
 
 QImage ViewFixture::shown(COrvaneView& view)
 {
+    // The shown picture is decoded in the background; its draw comes once
+    // the decode is back.
+    view.viewport()->grab();
+    QElapsedTimer waited;
+    waited.start();
+    while (view.isLoading() && waited.elapsed() < kDecodeWait) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        view.viewport()->grab();
+    }
     for (int round = 0; round < 4; ++round) {
         view.viewport()->grab();
         QCoreApplication::processEvents();

@@ -17,6 +17,8 @@ class ViewFixture
 {
 public:
     static constexpr QSize kViewSize{240, 180};
+    // How long a draw waits for the shown picture's decode, in milliseconds.
+    static constexpr int kDecodeWait = 60000;
 
     // Lets the view's draws and bar updates run until nothing changes, as the
     // event loop would, and gives what the client area then shows.
