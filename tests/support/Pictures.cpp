@@ -97,6 +97,8 @@ void paintShapes(QImage& image, Xorshift32& random)
         }
     }
 }
+
+// The Photo variant.
 QImage photo(QSize size, uint32_t seed)
 {
     Xorshift32 random(seed, kPhotoSeedOffset);
