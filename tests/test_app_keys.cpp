@@ -4,6 +4,7 @@
 #include "res/ResourceIds.h"
 #include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
+#include "support/Pictures.h"
 #include "support/WidgetProbes.h"
 
 #include <QScrollBar>
@@ -154,7 +155,7 @@ void TestAppKeys::browseKeysStepAsToolbarButtons()
 void TestAppKeys::arrowsAndEndsScrollTheShownImage()
 {
     // Wider and taller than the main window, so that the bars show.
-    QVERIFY(writeFile(m_folder->filePath("pdf-4.ppm"), ppm({1500, 1200}, pattern)));
+    QVERIFY(writeFile(m_folder->filePath("pdf-4.ppm"), ppm({1500, 1200}, cardPixel)));
     auto app = startOn(4);
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
