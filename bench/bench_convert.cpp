@@ -9,9 +9,9 @@
 #include "BenchSupport.h"
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
+#include "support/NetpbmFixture.h"
 #include "system/FileFinder.h"
 #include "system/Paths.h"
-#include "support/NetpbmFixture.h"
 
 #include <FreeImage.h>
 #include <QCoreApplication>
@@ -136,15 +136,17 @@ int main(int argc, char** argv)
         return 1;
     const QString source = root.filePath("intermediates");
     QDir().mkpath(source);
-    const NetpbmFixture::Kind kinds[] = {NetpbmFixture::Kind::Bitmap, NetpbmFixture::Kind::Grey,
-                                         NetpbmFixture::Kind::Colour};
+    const fixtures::NetpbmFixture::Kind kinds[] = {fixtures::NetpbmFixture::Kind::Bitmap,
+                                                   fixtures::NetpbmFixture::Kind::Grey,
+                                                   fixtures::NetpbmFixture::Kind::Colour};
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < images; ++i) {
-        const NetpbmFixture::Kind kind = kinds[i % 3];
+        const fixtures::NetpbmFixture::Kind kind = kinds[i % 3];
         const char* extension = i % 3 == 0 ? "pbm" : i % 3 == 1 ? "pgm" : "ppm";
         const QString name = QString::asprintf("pdf-%03d.%s", i, extension);
-        if (!NetpbmFixture::write(QDir(source).filePath(name), kind, width, height, uint32_t(i)))
+        if (!fixtures::NetpbmFixture::write(QDir(source).filePath(name), kind, width, height,
+                                            uint32_t(i)))
             return 1;
     }
     std::printf("%d intermediates of %d x %d (P4, P5, P6 in turn), written in %.1f s\n", images,

@@ -22,7 +22,7 @@
 #include "imageio/FreeImageBitmap.h"
 #include "support/NetpbmFixture.h"
 #include "support/PdfFixture.h"
-#include "support/PhotoFixture.h"
+#include "support/Pictures.h"
 #include "system/FileFinder.h"
 #include "system/Paths.h"
 
@@ -125,8 +125,8 @@ bool warmUp(const Mode& mode, const QString& folder)
     if (!QDir().mkpath(folder) || !Paths::setCurrent(folder))
         return false;
     for (const char* name : {"pdf-000.ppm", "pdf-001.ppm"}) {
-        if (!NetpbmFixture::write(QDir(folder).filePath(name), NetpbmFixture::Kind::Colour, 64, 48,
-                                  1))
+        if (!fixtures::NetpbmFixture::write(QDir(folder).filePath(name),
+                                            fixtures::NetpbmFixture::Kind::Colour, 64, 48, 1))
             return false;
     }
     runPass(mode, folder);
@@ -205,11 +205,12 @@ int main(int argc, char** argv)
         return 1;
     QElapsedTimer timer;
     timer.start();
-    PdfFixture document(kPages);
+    fixtures::PdfFixture document(kPages);
     for (int i = 0; i < kImages; ++i) {
-        document.addImage(1 + i * kPages / kImages,
-                          fixtures::photoLike(QSize(width, height), uint32_t(i + 1)),
-                          PdfFixture::ColorSpace::Rgb8, PdfFixture::Encoding::Flate);
+        document.addImage(
+            1 + i * kPages / kImages,
+            fixtures::picture(fixtures::Variant::Photo, QSize(width, height), uint32_t(i + 1)),
+            fixtures::PdfFixture::ColorSpace::Rgb8, fixtures::PdfFixture::Encoding::Flate);
     }
     const QString pdf = root.filePath("photos.pdf");
     if (!document.writeTo(pdf))

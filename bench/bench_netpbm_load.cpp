@@ -9,7 +9,7 @@
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"
 #include "support/BitmapComparison.h"
-#include "support/PhotoFixture.h"
+#include "support/Pictures.h"
 
 #include <FreeImage.h>
 #include <QBuffer>
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
         return 1;
     QElapsedTimer timer;
     timer.start();
-    const QImage picture = fixtures::photoLike(QSize(width, height), 1);
+    const QImage picture = fixtures::picture(fixtures::Variant::Photo, QSize(width, height), 1);
     // Thresholded against ordered dither, as a scan of a printed page would
     // be; left to the writer, the bitmap would get diffused error instead.
     const QImage dithered =

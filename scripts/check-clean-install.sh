@@ -9,8 +9,8 @@
 # Screenshots go to build-package/clean-install-*.png.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
-orvane_packages+=(debootstrap img2pdf)
-orvane_install_missing
+orvane_install_all
+orvane_install_missing debootstrap img2pdf
 
 package_dir=${ORVANE_PACKAGE_DIR:-$orvane_root/build-package}
 debs=("$package_dir"/orvane_*.deb)
@@ -64,7 +64,7 @@ convert -size 48x64 gradient:green-yellow "$work/b.png"
 img2pdf "$work/a.png" "$work/b.png" -o "$root/root/sample.pdf"
 rm -rf "$work"
 cp "$deb" "$root/root/"
-cp "$orvane_root/tests/x11_drive.sh" "$root/root/"
+cp "$orvane_root/tests/x11/x11_drive.sh" "$root/root/"
 
 cat >"$root/root/install.sh" <<'EOF'
 set -euo pipefail

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# Sourced by the other scripts (and res/draw-images.sh): the project's
+# Sourced by the other scripts (and draw-images.sh): the project's
 # folder (orvane_root), its build folder (orvane_build_dir, ORVANE_BUILD_DIR
 # when set), and functions that install, with apt-get, whichever of the
-# project's Debian packages are missing and build everything; then the
-# sanitized build of sanitize.sh and fuzz.sh.
+# project's Debian packages are missing and build the program alone or
+# everything; then the sanitized build of sanitize.sh and fuzz.sh.
 orvane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 orvane_build_dir=${ORVANE_BUILD_DIR:-$orvane_root/build}
 
+# What building and running the program need, and no more: run.sh
+# installs only these.
 orvane_packages=(
     cmake g++ make ccache pkg-config
-    qt6-base-dev libfreeimage-dev poppler-utils libbenchmark-dev
+    qt6-base-dev libfreeimage-dev poppler-utils
     qt6-translations-l10n
     fonts-wqy-microhei libfontconfig-dev
     libx11-dev
+)
+
+# What the suite, the benchmarks and the package's checks need on top: the
+# X server and the tools that drive and photograph the program, the
+# validators of the installed files, and what makes and checks the package.
+orvane_test_packages=(
+    libbenchmark-dev
     xvfb xauth x11-utils x11-apps imagemagick xdotool
     desktop-file-utils appstream man-db
     dpkg-dev file lintian
@@ -23,8 +32,8 @@ orvane_packages=(
 # sanitizer and libFuzzer runtimes.
 orvane_sanitizer_packages=(clang libclang-rt-14-dev libfuzzer-14-dev)
 
-# Installs whichever of the packages given (the project's own by default)
-# are missing.
+# Installs whichever of the packages given (those that build and run the
+# program by default) are missing.
 orvane_install_missing() {
     local wanted=("$@")
     if [ ${#wanted[@]} -eq 0 ]; then
@@ -49,17 +58,35 @@ orvane_install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Every package the scripts of the suite and the package use.
+orvane_install_all() {
+    orvane_install_missing "${orvane_packages[@]}" "${orvane_test_packages[@]}"
+}
+
+# orvane_build BUILD_DIR [TARGET...]: configures and builds the targets
+# given, everything when none is.
 orvane_build() {
     local build_dir=$1
     shift
-    cmake -S "$orvane_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$build_dir" --parallel "$(nproc)"
+    local targets=()
+    if [ $# -gt 0 ]; then
+        targets=(--target "$@")
+    fi
+    cmake -S "$orvane_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
 # Installs what is missing and builds everything in orvane_build_dir.
 orvane_prepare() {
-    orvane_install_missing
+    orvane_install_all
     orvane_build "$orvane_build_dir"
+}
+
+# Installs what the program needs and builds the program alone, for a first
+# start: the suite and the benchmarks take most of a full build.
+orvane_prepare_program() {
+    orvane_install_missing
+    orvane_build "$orvane_build_dir" orvane
 }
 
 # The build of scripts/sanitize.sh and scripts/fuzz.sh: clang with

@@ -13,7 +13,7 @@ fi
 target=$1
 minutes=$2
 source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
-orvane_install_missing
+orvane_install_all
 orvane_install_missing "${orvane_sanitizer_packages[@]}"
 if [ ! -f "$orvane_sanitize_dir/CMakeCache.txt" ]; then
     orvane_configure_sanitized

@@ -5,7 +5,7 @@
 # names the package's maintainer; without it, git's user of this tree.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
-orvane_install_missing
+orvane_install_all
 
 package_dir=${ORVANE_PACKAGE_DIR:-$orvane_root/build-package}
 

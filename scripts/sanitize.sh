@@ -5,7 +5,7 @@
 # and its regression inputs, without mutating them, so it is quick.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
-orvane_install_missing
+orvane_install_all
 orvane_install_missing "${orvane_sanitizer_packages[@]}"
 orvane_configure_sanitized
 cmake --build "$orvane_sanitize_dir" --parallel "$(nproc)"

@@ -1,11 +1,12 @@
 #include "about/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "browsing/COrvaneDoc.h"
-#include "uikit/ModalPrompts.h"
 #include "res/BuildInfo.h"
 #include "res/ResourceIds.h"
-#include "support/ShellFixture.h"
+#include "support/AppFixture.h"
+#include "support/PromptScript.h"
 #include "support/WidgetProbes.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,7 +21,7 @@ private slots:
     void opensAndCloses();
 
 private:
-    ShellFixture m_fixture;
+    fixtures::AppFixture m_fixture;
 };
 
 void TestAbout::showsItsTexts()
@@ -76,10 +77,10 @@ void TestAbout::opensAndCloses()
     QFETCH(QString, source);
     QFETCH(QString, closeWith);
     m_fixture.resetSettings();
-    ModalPrompts::Script script;
+    fixtures::PromptScript script;
     bool closed = false;
     bool ownedByMainWindow = false;
-    auto app = ShellFixture::start();
+    auto app = fixtures::AppFixture::start();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     int result = -1;
@@ -102,8 +103,9 @@ void TestAbout::opensAndCloses()
     frame->document()->m_strImageFolder = "/some/folder";
     frame->document()->m_nImageIndex = 3;
 
-    QAction* action = source == "toolbar" ? ShellFixture::toolbarAction(frame, ids::ID_APP_ABOUT)
-                                          : ShellFixture::menuAction(frame, ids::ID_APP_ABOUT);
+    QAction* action = source == "toolbar"
+                          ? fixtures::AppFixture::toolbarAction(frame, ids::ID_APP_ABOUT)
+                          : fixtures::AppFixture::menuAction(frame, ids::ID_APP_ABOUT);
     QVERIFY(action);
     action->trigger();
 

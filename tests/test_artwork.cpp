@@ -1,8 +1,8 @@
 #include "about/CAboutDlg.h"
 #include "app/CMainFrame.h"
-#include "uikit/ToolbarIcons.h"
 #include "res/ResourceIds.h"
-#include "support/ShellFixture.h"
+#include "support/AppFixture.h"
+#include "uikit/ToolbarIcons.h"
 
 #include <QLabel>
 #include <QStyle>
@@ -178,7 +178,7 @@ private slots:
     void applicationIconHasEverySize();
 
 private:
-    ShellFixture m_fixture;
+    fixtures::AppFixture m_fixture;
     QPalette m_lightPalette;
 };
 
@@ -217,7 +217,7 @@ void TestArtwork::toolbarGlyphsStandOutFromTheButton()
     QFETCH(int, index);
     QFETCH(bool, dark);
     QFETCH(qreal, ratio);
-    auto app = ShellFixture::start();
+    auto app = fixtures::AppFixture::start();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     // The palette changes while the window exists, as when the desktop
@@ -229,7 +229,7 @@ void TestArtwork::toolbarGlyphsStandOutFromTheButton()
     QTRY_COMPARE(frame->toolBar()->palette().color(QPalette::Button), button);
     const QRgb face = button.rgb();
 
-    const QIcon icon = ShellFixture::toolbarAction(frame, kToolbarCommands[index])->icon();
+    const QIcon icon = fixtures::AppFixture::toolbarAction(frame, kToolbarCommands[index])->icon();
     const QImage glyph = argb(icon.pixmap(kGlyphSize, ratio));
     const EdgeContrast measured = edgeContrast(glyph, face);
     qInfo("%s on %s: lowest edge contrast %.2f over %d edge pixels of a %dx%d image",
@@ -249,10 +249,10 @@ void TestArtwork::toolbarGlyphsAreDrawnAtTwiceTheSize_data()
 void TestArtwork::toolbarGlyphsAreDrawnAtTwiceTheSize()
 {
     QFETCH(int, index);
-    auto app = ShellFixture::start();
+    auto app = fixtures::AppFixture::start();
     QVERIFY(app);
     const QIcon icon =
-        ShellFixture::toolbarAction(app->mainFrame(), kToolbarCommands[index])->icon();
+        fixtures::AppFixture::toolbarAction(app->mainFrame(), kToolbarCommands[index])->icon();
 
     const QPixmap single = icon.pixmap(kGlyphSize, 1.0);
     const QPixmap twice = icon.pixmap(kGlyphSize, 2.0);
@@ -288,11 +288,11 @@ void TestArtwork::toolbarPaintsTheArtForTheScreen_data()
 void TestArtwork::toolbarPaintsTheArtForTheScreen()
 {
     QFETCH(int, index);
-    auto app = ShellFixture::start();
+    auto app = fixtures::AppFixture::start();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     QWidget* button = frame->toolBar()->widgetForAction(
-        ShellFixture::toolbarAction(frame, kToolbarCommands[index]));
+        fixtures::AppFixture::toolbarAction(frame, kToolbarCommands[index]));
     QVERIFY(button);
     const qreal ratio = button->devicePixelRatioF();
     if (ratio != 1.0 && ratio != 2.0)
@@ -338,7 +338,7 @@ void TestArtwork::applicationIconHasEverySize_data()
 void TestArtwork::applicationIconHasEverySize()
 {
     QFETCH(int, size);
-    auto app = ShellFixture::start();
+    auto app = fixtures::AppFixture::start();
     QVERIFY(app);
     const QIcon icon = QApplication::windowIcon();
     QVERIFY(icon.availableSizes().contains(QSize(size, size)));

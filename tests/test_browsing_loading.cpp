@@ -1,6 +1,6 @@
 #include "imageio/DecodeLimit.h"
+#include "support/BrowsingFixture.h"
 #include "support/ImageFixtures.h"
-#include "support/ViewFixture.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -26,7 +26,7 @@ QByteArray hugePng(QRgb colour)
 }
 } // namespace
 
-class TestBrowsingLoading : public QObject, public ViewFixture
+class TestBrowsingLoading : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
 private slots:

@@ -1,5 +1,5 @@
+#include "support/BrowsingFixture.h"
 #include "support/ImageFixtures.h"
-#include "support/ViewFixture.h"
 #include "system/FileFinder.h"
 #include "system/Paths.h"
 
@@ -35,7 +35,7 @@ QByteArray readNative(const QByteArray& path)
 }
 } // namespace
 
-class TestBrowsingNativeNames : public QObject, public ViewFixture
+class TestBrowsingNativeNames : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
 private slots:

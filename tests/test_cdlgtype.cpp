@@ -1,13 +1,14 @@
 #include "extraction/CDlgtype.h"
-#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
+#include "support/PromptScript.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QtTest>
 
-// The type dialog driven as a user would: the Script shows it and hands it
+// The type dialog driven as a user would: the PromptScript shows it and hands it
 // to an action that clicks, types or closes.
 class TestCDlgtype : public QObject
 {
@@ -69,7 +70,7 @@ void TestCDlgtype::answers()
     QFETCH(int, expected);
 
     CDlgtype dialog;
-    ModalPrompts::Script script;
+    fixtures::PromptScript script;
     bool opened = false;
     script.dialogActions.push_back([&](QDialog& shown) {
         QCOMPARE(&shown, &dialog);
@@ -139,7 +140,7 @@ void TestCDlgtype::enterPressesFocusedButton()
     QFETCH(int, expected);
 
     CDlgtype dialog;
-    ModalPrompts::Script script;
+    fixtures::PromptScript script;
     bool pressed = false;
     script.dialogActions.push_back([&](QDialog& shown) {
         QVERIFY(QTest::qWaitForWindowActive(&shown));

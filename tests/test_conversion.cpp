@@ -1,7 +1,8 @@
 #include "extraction/OutputTypeInfo.h"
-#include "system/FileFinder.h"
 #include "support/ConversionFixture.h"
 #include "support/ImageFixtures.h"
+#include "support/Pictures.h"
+#include "system/FileFinder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -9,7 +10,7 @@
 
 // The conversion pass over what the extraction tool wrote: the results of
 // every kind of intermediate in every type, and their names.
-class TestConversion : public QObject, public ConversionFixture
+class TestConversion : public QObject, public fixtures::ConversionFixture
 {
     Q_OBJECT
 private slots:
@@ -96,7 +97,7 @@ void TestConversion::convertsEveryKind()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const NetpbmFixture::Rgb16 pixels =
+    const fixtures::NetpbmFixture::Rgb16 pixels =
         writeIntermediate(dir.filePath(intermediate), Kind(kind), 11, ascii);
     QVERIFY(pixels.width > 0);
     const Snapshot before = snapshot(dir.path());
@@ -113,7 +114,7 @@ void TestConversion::convertsEveryKind()
     QCOMPARE(fixtures::entryNames(dir.path()), QStringList{output});
     const int tolerance = toleranceFor(info.type);
     const int difference =
-        NetpbmFixture::maxDifference(decode(dir.filePath(output), info.format), pixels);
+        fixtures::NetpbmFixture::maxDifference(decode(dir.filePath(output), info.format), pixels);
     QVERIFY2(difference >= 0 && difference <= tolerance,
              qPrintable(QStringLiteral("differs by %1").arg(difference)));
 }
@@ -133,8 +134,12 @@ void TestConversion::ppmRewritesPpmInPlace()
     const QByteArray rewritten = snapshot(dir.path()).value("pdf-000.ppm");
     QVERIFY(rewritten.startsWith("P3"));
     QVERIFY(rewritten != original);
-    QCOMPARE(NetpbmFixture::maxDifference(decode(dir.filePath("pdf-000.ppm"), FIF_PPM), colour), 0);
-    QCOMPARE(NetpbmFixture::maxDifference(decode(dir.filePath("pdf-001.ppm"), FIF_PPM), bitmap), 0);
+    QCOMPARE(fixtures::NetpbmFixture::maxDifference(decode(dir.filePath("pdf-000.ppm"), FIF_PPM),
+                                                    colour),
+             0);
+    QCOMPARE(fixtures::NetpbmFixture::maxDifference(decode(dir.filePath("pdf-001.ppm"), FIF_PPM),
+                                                    bitmap),
+             0);
 }
 
 void TestConversion::oneResultPerIntermediate_data()
@@ -188,8 +193,12 @@ void TestConversion::upperCaseNames()
     convertIn(dir.path(), info.type);
 
     QCOMPARE(fixtures::entryNames(dir.path()), names);
-    QCOMPARE(NetpbmFixture::maxDifference(decode(dir.filePath(names[0]), info.format), colour), 0);
-    QCOMPARE(NetpbmFixture::maxDifference(decode(dir.filePath(names[1]), info.format), bitmap), 0);
+    QCOMPARE(
+        fixtures::NetpbmFixture::maxDifference(decode(dir.filePath(names[0]), info.format), colour),
+        0);
+    QCOMPARE(
+        fixtures::NetpbmFixture::maxDifference(decode(dir.filePath(names[1]), info.format), bitmap),
+        0);
 }
 
 void TestConversion::folderOutsideAscii_data()
@@ -239,9 +248,9 @@ void TestConversion::wbmpSideLimit()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const NetpbmFixture::Image image =
-        NetpbmFixture::pattern(Kind::Bitmap, width, height, uint32_t(width + height));
-    QVERIFY(NetpbmFixture::write(dir.filePath("pdf-000.pbm"), image, false));
+    const fixtures::NetpbmFixture::Image image =
+        fixtures::picture(Kind::Bitmap, QSize(width, height), uint32_t(width + height));
+    QVERIFY(fixtures::NetpbmFixture::write(dir.filePath("pdf-000.pbm"), image, false));
     const Snapshot before = snapshot(dir.path());
 
     convertIn(dir.path(), OutputType::Wbmp);
@@ -251,8 +260,8 @@ void TestConversion::wbmpSideLimit()
         return;
     }
     QCOMPARE(fixtures::entryNames(dir.path()), QStringList{"pdf-000.wbmp"});
-    QCOMPARE(NetpbmFixture::maxDifference(decode(dir.filePath("pdf-000.wbmp"), FIF_WBMP),
-                                          NetpbmFixture::toRgb16(image)),
+    QCOMPARE(fixtures::NetpbmFixture::maxDifference(decode(dir.filePath("pdf-000.wbmp"), FIF_WBMP),
+                                                    fixtures::NetpbmFixture::toRgb16(image)),
              0);
 }
 

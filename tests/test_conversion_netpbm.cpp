@@ -1,11 +1,11 @@
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
-#include "system/Paths.h"
 #include "support/ConversionFixture.h"
 #include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
 #include "support/NonRegularFiles.h"
+#include "system/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@
 // The conversion pass and the tool's Netpbm files: sound files convert to
 // the very bytes they always did; files that fail the reader's checks, and
 // names that are no regular files, stay as they are.
-class TestConversionNetpbm : public QObject, public ConversionFixture
+class TestConversionNetpbm : public QObject, public fixtures::ConversionFixture
 {
     Q_OBJECT
 private slots:
@@ -111,9 +111,10 @@ void TestConversionNetpbm::refusedFileStays_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("type");
 
-    const QByteArray cutOff = NetpbmFixture::encode(Kind::Colour, kWidth, kHeight, 70).chopped(5);
-    const QByteArray hugeClaim = hostile::ppmClaiming25000Square();
-    const QByteArray widthOverflow = hostile::pbmWidthWrappingTo8();
+    const QByteArray cutOff =
+        fixtures::NetpbmFixture::encode(Kind::Colour, kWidth, kHeight, 70).chopped(5);
+    const QByteArray hugeClaim = fixtures::ppmClaiming25000Square();
+    const QByteArray widthOverflow = fixtures::pbmWidthWrappingTo8();
     for (const OutputType type : {OutputType::Png, OutputType::Jpg, OutputType::Ppm}) {
         const char* extension = OutputTypes::info(type)->extension;
         QTest::addRow("cut-off P6 to %s", extension) << cutOff << int(type);

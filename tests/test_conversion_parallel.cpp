@@ -1,8 +1,9 @@
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
-#include "system/Paths.h"
 #include "support/ConversionFixture.h"
 #include "support/ImageFixtures.h"
+#include "support/Pictures.h"
+#include "system/Paths.h"
 
 #include <QDir>
 #include <QImage>
@@ -21,7 +22,7 @@ constexpr int kRounds = 3;   // parallel runs against one sequential run
 struct ToolFile
 {
     QString name;
-    NetpbmFixture::Kind kind;
+    fixtures::NetpbmFixture::Kind kind;
     int width;
     int height;
     bool ascii;
@@ -39,7 +40,7 @@ struct Folder
 // times; files the pass leaves alone; and names that touch.
 Folder mixedFolder()
 {
-    using Kind = NetpbmFixture::Kind;
+    using Kind = fixtures::NetpbmFixture::Kind;
     QList<ToolFile> folder;
     const Kind kinds[] = {Kind::Bitmap, Kind::Grey, Kind::Colour, Kind::Grey16, Kind::Colour16};
     const char* const extensions[] = {"pbm", "pgm", "ppm", "pgm", "ppm"};
@@ -62,8 +63,8 @@ bool writeFolder(const QString& path, const Folder& folder)
 {
     for (int i = 0; i < folder.toolFiles.size(); ++i) {
         const ToolFile& file = folder.toolFiles[i];
-        if (!NetpbmFixture::write(QDir(path).filePath(file.name), file.kind, file.width,
-                                  file.height, uint32_t(100 + i), file.ascii))
+        if (!fixtures::NetpbmFixture::write(QDir(path).filePath(file.name), file.kind, file.width,
+                                            file.height, uint32_t(100 + i), file.ascii))
             return false;
     }
     if (!folder.withForeign)
@@ -77,7 +78,8 @@ bool writeFolder(const QString& path, const Folder& folder)
 }
 
 // What the pass leaves of the folder; workers 0: the folder unconverted.
-ConversionFixture::Snapshot convertWith(const Folder& folder, OutputType type, int workers)
+fixtures::ConversionFixture::Snapshot convertWith(const Folder& folder, OutputType type,
+                                                  int workers)
 {
     QTemporaryDir dir;
     if (!dir.isValid() || !writeFolder(dir.path(), folder) || !Paths::setCurrent(dir.path()))
@@ -85,11 +87,11 @@ ConversionFixture::Snapshot convertWith(const Folder& folder, OutputType type, i
     if (workers > 0)
         ConvertIntermediates(type, dir.path(), workers);
     Paths::setCurrent(QDir::tempPath());
-    return ConversionFixture::snapshot(dir.path());
+    return fixtures::ConversionFixture::snapshot(dir.path());
 }
 
-QString firstDifference(const ConversionFixture::Snapshot& actual,
-                        const ConversionFixture::Snapshot& expected)
+QString firstDifference(const fixtures::ConversionFixture::Snapshot& actual,
+                        const fixtures::ConversionFixture::Snapshot& expected)
 {
     if (actual.keys() != expected.keys())
         return QStringLiteral("names %1, expected %2")
@@ -102,7 +104,7 @@ QString firstDifference(const ConversionFixture::Snapshot& actual,
 }
 } // namespace
 
-class TestConversionParallel : public QObject, public ConversionFixture
+class TestConversionParallel : public QObject, public fixtures::ConversionFixture
 {
     Q_OBJECT
 private slots:
@@ -177,9 +179,10 @@ void TestConversionParallel::laterFileWins()
     QList<ToolFile> toolFiles;
     for (int title = 0; title < kTitles; ++title) {
         for (const QString& extension : extensions) {
-            const NetpbmFixture::Kind kind = extension == "pbm"   ? NetpbmFixture::Kind::Bitmap
-                                             : extension == "pgm" ? NetpbmFixture::Kind::Grey
-                                                                  : NetpbmFixture::Kind::Colour;
+            const fixtures::NetpbmFixture::Kind kind =
+                extension == "pbm"   ? fixtures::NetpbmFixture::Kind::Bitmap
+                : extension == "pgm" ? fixtures::NetpbmFixture::Kind::Grey
+                                     : fixtures::NetpbmFixture::Kind::Colour;
             toolFiles.append({QString::asprintf("pdf-%03d.%s", title, qPrintable(extension)), kind,
                               160 + title, 120, false});
         }
@@ -195,13 +198,13 @@ void TestConversionParallel::laterFileWins()
     for (int title = 0; title < kTitles; ++title) {
         const int source = title * int(extensions.size()) + winner;
         const ToolFile& shown = toolFiles[source];
-        const NetpbmFixture::Image expected =
-            NetpbmFixture::pattern(shown.kind, shown.width, shown.height, uint32_t(100 + source));
+        const fixtures::NetpbmFixture::Image expected =
+            fixtures::picture(shown.kind, QSize(shown.width, shown.height), uint32_t(100 + source));
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(fixtures::writeFile(dir.filePath("result"), sequential.value(wanted[title])));
-        QCOMPARE(NetpbmFixture::maxDifference(decode(dir.filePath("result"), format),
-                                              NetpbmFixture::toRgb16(expected)),
+        QCOMPARE(fixtures::NetpbmFixture::maxDifference(decode(dir.filePath("result"), format),
+                                                        fixtures::NetpbmFixture::toRgb16(expected)),
                  0);
     }
 
@@ -225,9 +228,9 @@ void TestConversionParallel::resultsTakeTheCreationMask()
     constexpr int kFiles = 24;
     for (int round = 0; round < kRounds; ++round) {
         for (int i = 0; i < kFiles; ++i) {
-            QVERIFY(
-                NetpbmFixture::write(QDir(dir.path()).filePath(QStringLiteral("pdf-%1.ppm").arg(i)),
-                                     NetpbmFixture::Kind::Colour, 16, 12, uint32_t(i)));
+            QVERIFY(fixtures::NetpbmFixture::write(
+                QDir(dir.path()).filePath(QStringLiteral("pdf-%1.ppm").arg(i)),
+                fixtures::NetpbmFixture::Kind::Colour, 16, 12, uint32_t(i)));
         }
         QVERIFY(Paths::setCurrent(dir.path()));
         ConvertIntermediates(OutputType::Bmp, dir.path(), 2);

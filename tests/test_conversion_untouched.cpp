@@ -1,8 +1,8 @@
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
-#include "system/Paths.h"
 #include "support/ConversionFixture.h"
 #include "support/FileSizeLimit.h"
+#include "system/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 // What the conversion pass leaves as it was: the tool's own files when they
 // are wanted, files that are not intermediates, and everything when a save
 // fails.
-class TestConversionUntouched : public QObject, public ConversionFixture
+class TestConversionUntouched : public QObject, public fixtures::ConversionFixture
 {
     Q_OBJECT
 private slots:

@@ -1,8 +1,10 @@
-#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
 #include "support/ImageFixtures.h"
+#include "support/Pictures.h"
+#include "support/PromptScript.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -11,7 +13,7 @@
 
 // The whole command with the real pdfimages, which the build links beside
 // this test: what it writes for each type. The prompts are answered by a
-// Script; the type dialog is the real one, clicked.
+// PromptScript; the type dialog is the real one, clicked.
 class TestExtractionCommand : public QObject
 {
     Q_OBJECT
@@ -30,7 +32,7 @@ private slots:
     void noImagesOnPagesOneToThree();
 
 private:
-    ExtractionFixture m_fixture;
+    fixtures::ExtractionFixture m_fixture;
     QWidget m_owner;
 };
 
@@ -61,21 +63,21 @@ void TestExtractionCommand::extractsPagesOneToThree()
     QFETCH(QStringList, expectedFiles);
     QFETCH(bool, lossless);
 
-    ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
+    fixtures::ExtractionRun run(&m_owner, fixtures::ExtractionFixture::toolDirectory());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();
     run.answerType(radioId);
 
     QVERIFY(run.run());
 
-    const ModalPrompts::Script& script = run.script();
+    const fixtures::PromptScript& script = run.script();
     QCOMPARE(script.openFileRequests.size(), 1);
     QCOMPARE(script.openFileRequests[0].filter, QString::fromUtf8("pdf文件 (*.pdf)"));
-    QCOMPARE(script.folderTitles, QStringList{ExtractionFixture::kFolderTitle});
+    QCOMPARE(script.folderTitles, QStringList{fixtures::ExtractionFixture::kFolderTitle});
     QCOMPARE(script.dialogsRun, 1);
     QCOMPARE(script.messages.size(), 1);
-    QCOMPARE(script.messages[0].text, ExtractionFixture::kDone);
-    QCOMPARE(script.messages[0].caption, ExtractionFixture::kCaption);
+    QCOMPARE(script.messages[0].text, fixtures::ExtractionFixture::kDone);
+    QCOMPARE(script.messages[0].caption, fixtures::ExtractionFixture::kCaption);
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(run.output(), std::string());
     QCOMPARE(run.finishedFolder(), run.folder());
@@ -86,8 +88,8 @@ void TestExtractionCommand::extractsPagesOneToThree()
     for (int i = 0; i < expectedFiles.size(); ++i) {
         const QImage written(QDir(run.folder()).filePath(expectedFiles[i]));
         QVERIFY2(!written.isNull(), qPrintable(expectedFiles[i]));
-        const ExtractionFixture::Sample& sample = m_fixture.firstPages()[i];
-        const QImage expected = PdfFixture::asStored(sample.picture, sample.colorSpace);
+        const fixtures::ExtractionFixture::Sample& sample = m_fixture.firstPages()[i];
+        const QImage expected = fixtures::PdfFixture::asStored(sample.picture, sample.colorSpace);
         if (lossless)
             QCOMPARE(written.convertToFormat(QImage::Format_RGB32), expected);
         else
@@ -119,7 +121,7 @@ void TestExtractionCommand::pathsReachTheToolWhole()
     QFETCH(QString, pdfName);
     QFETCH(QString, folderName);
 
-    ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
+    fixtures::ExtractionRun run(&m_owner, fixtures::ExtractionFixture::toolDirectory());
     QVERIFY(run.prepare(m_fixture.pdf().bytes(), pdfName, folderName));
     const QStringList before = fixtures::entryNames(run.path());
     run.answerPdfAndFolder();
@@ -127,7 +129,7 @@ void TestExtractionCommand::pathsReachTheToolWhole()
 
     QVERIFY(run.run());
     QCOMPARE(run.script().messages.size(), 1);
-    QCOMPARE(run.script().messages[0].text, ExtractionFixture::kDone);
+    QCOMPARE(run.script().messages[0].text, fixtures::ExtractionFixture::kDone);
     QCOMPARE(run.finishedFolder(), run.folder());
     QCOMPARE(fixtures::entryNames(run.folder()),
              (QStringList{"pdf-000.png", "pdf-001.png", "pdf-002.png", "pdf-003.png"}));
@@ -137,17 +139,17 @@ void TestExtractionCommand::pathsReachTheToolWhole()
 
 void TestExtractionCommand::documentShorterThanThreePages()
 {
-    PdfFixture pdf(1);
-    const QImage onlyImage = ExtractionFixture::picture(5, 5, 7);
-    pdf.addImage(1, onlyImage, PdfFixture::ColorSpace::Rgb8);
-    ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
+    fixtures::PdfFixture pdf(1);
+    const QImage onlyImage = fixtures::picture(fixtures::Variant::Weave, QSize(5, 5), 7);
+    pdf.addImage(1, onlyImage, fixtures::PdfFixture::ColorSpace::Rgb8);
+    fixtures::ExtractionRun run(&m_owner, fixtures::ExtractionFixture::toolDirectory());
     QVERIFY(run.prepare(pdf.bytes(), "short.pdf", QString()));
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
 
     QVERIFY(run.run());
     QCOMPARE(run.script().messages.size(), 1);
-    QCOMPARE(run.script().messages[0].text, ExtractionFixture::kDone);
+    QCOMPARE(run.script().messages[0].text, fixtures::ExtractionFixture::kDone);
     QCOMPARE(fixtures::entryNames(run.path()), (QStringList{"pdf-000.png", "short.pdf"}));
     QCOMPARE(QImage(QDir(run.path()).filePath("pdf-000.png")).convertToFormat(QImage::Format_RGB32),
              onlyImage);
@@ -164,10 +166,11 @@ void TestExtractionCommand::noImagesOnPagesOneToThree()
 {
     QFETCH(QList<int>, imagePages);
 
-    PdfFixture pdf(5);
+    fixtures::PdfFixture pdf(5);
     for (int page : imagePages)
-        pdf.addImage(page, ExtractionFixture::picture(6, 6, page), PdfFixture::ColorSpace::Gray8);
-    ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
+        pdf.addImage(page, fixtures::picture(fixtures::Variant::Weave, QSize(6, 6), uint32_t(page)),
+                     fixtures::PdfFixture::ColorSpace::Gray8);
+    fixtures::ExtractionRun run(&m_owner, fixtures::ExtractionFixture::toolDirectory());
     QVERIFY(run.prepare(pdf.bytes(), "late.pdf"));
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
@@ -176,7 +179,8 @@ void TestExtractionCommand::noImagesOnPagesOneToThree()
     QCOMPARE(run.script().messages.size(), 1);
     // The end message says which pages held nothing.
     QCOMPARE(run.script().messages[0].text,
-             ExtractionFixture::kDone + QString::fromUtf8("\n第 1 至 3 页中没有找到图片。"));
+             fixtures::ExtractionFixture::kDone +
+                 QString::fromUtf8("\n第 1 至 3 页中没有找到图片。"));
     QCOMPARE(run.script().messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(run.finishedFolder(), run.folder());
     QCOMPARE(fixtures::entryNames(run.folder()), QStringList());

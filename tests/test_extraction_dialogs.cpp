@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The command from the view's handler with no Script: the real file
+// The command from the view's handler with no PromptScript: the real file
 // dialogs, the real type dialog and the real message box come up modally
 // and are answered from a timer, as a user would answer them.
 class TestExtractionDialogs : public QObject
@@ -35,7 +35,7 @@ private slots:
     void cancelInRealProgressDialog();
 
 private:
-    ExtractionFixture m_fixture;
+    fixtures::ExtractionFixture m_fixture;
 };
 
 void TestExtractionDialogs::answersEveryRealPrompt_data()
@@ -45,7 +45,7 @@ void TestExtractionDialogs::answersEveryRealPrompt_data()
     QTest::addColumn<QString>("message"); // empty: no message box expected
     QTest::addColumn<int>("icon");
     QTest::addColumn<QStringList>("expectedFiles");
-    QTest::newRow("extraction") << false << false << ExtractionFixture::kDone
+    QTest::newRow("extraction") << false << false << fixtures::ExtractionFixture::kDone
                                 << int(QMessageBox::NoIcon)
                                 << QStringList{"pdf-000.png", "pdf-001.png", "pdf-002.png"};
     QTest::newRow("damaged PDF") << true << false
@@ -71,11 +71,11 @@ void TestExtractionDialogs::answersEveryRealPrompt()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("%PDF-1.4\nbroken\n");
     } else {
-        PdfFixture pdf(4);
+        fixtures::PdfFixture pdf(4);
         for (int page = 1; page <= 4; ++page) {
             QImage picture(4 + page, 3, QImage::Format_RGB32);
             picture.fill(qRgb(page * 60, 10, 200));
-            pdf.addImage(page, picture, PdfFixture::ColorSpace::Rgb8);
+            pdf.addImage(page, picture, fixtures::PdfFixture::ColorSpace::Rgb8);
         }
         QVERIFY(pdf.writeTo(pdfPath));
     }
@@ -91,19 +91,19 @@ void TestExtractionDialogs::answersEveryRealPrompt()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
     bool messageSeenBeforeStateChanged = false;
-    QList<ModalDriver::Step> steps{
-        [&](QWidget* modal) { return ModalDriver::openPdf(modal, pdfPath); },
-        [&](QWidget* modal) { return ModalDriver::chooseFolder(modal, folder); },
+    QList<fixtures::ModalDriver::Step> steps{
+        [&](QWidget* modal) { return fixtures::ModalDriver::openPdf(modal, pdfPath); },
+        [&](QWidget* modal) { return fixtures::ModalDriver::chooseFolder(modal, folder); },
         [&](QWidget* modal) {
             if (!escapeType)
-                return ModalDriver::chooseType(modal, ids::IDC_RADIO_PNG);
+                return fixtures::ModalDriver::chooseType(modal, ids::IDC_RADIO_PNG);
             if (!qobject_cast<CDlgtype*>(modal))
                 return false;
             QTest::keyClick(modal, Qt::Key_Escape);
             return true;
         },
         [&](QWidget* modal) {
-            return ModalDriver::acceptMessage(
+            return fixtures::ModalDriver::acceptMessage(
                 modal, message, QMessageBox::Icon(icon), [&](QMessageBox& box) {
                     messageSeenBeforeStateChanged = document.m_nImageIndex == 3 &&
                                                     QGuiApplication::overrideCursor() == nullptr &&
@@ -114,7 +114,7 @@ void TestExtractionDialogs::answersEveryRealPrompt()
     };
     if (message.isEmpty())
         steps.removeLast();
-    ModalDriver driver(steps);
+    fixtures::ModalDriver driver(steps);
 
     view.OnExtractImages();
 
@@ -155,14 +155,16 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
     ExtractionCommand command(&window);
     command.setToolDirectory(programDir.path());
 
-    const QString oneFileWritten = ExtractionFixture::toolRunning(1);
+    const QString oneFileWritten = fixtures::ExtractionFixture::toolRunning(1);
     bool inputBlocked = false;
     bool repainted = false;
     bool cursorsRight = false;
-    const QList<ModalDriver::Step> steps{
-        [&](QWidget* modal) { return ModalDriver::openPdf(modal, pdfPath); },
-        [&](QWidget* modal) { return ModalDriver::chooseFolder(modal, folder); },
-        [&](QWidget* modal) { return ModalDriver::chooseType(modal, ids::IDC_RADIO_PNG); },
+    const QList<fixtures::ModalDriver::Step> steps{
+        [&](QWidget* modal) { return fixtures::ModalDriver::openPdf(modal, pdfPath); },
+        [&](QWidget* modal) { return fixtures::ModalDriver::chooseFolder(modal, folder); },
+        [&](QWidget* modal) {
+            return fixtures::ModalDriver::chooseType(modal, ids::IDC_RADIO_PNG);
+        },
         [&](QWidget* modal) {
             auto* progress = qobject_cast<ExtractionProgressDialog*>(modal);
             if (!progress || progress->text() != oneFileWritten)
@@ -181,11 +183,11 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
             return true;
         },
         [&](QWidget* modal) {
-            return ModalDriver::acceptMessage(modal, ExtractionFixture::cancelled(0, 1),
-                                              QMessageBox::NoIcon);
+            return fixtures::ModalDriver::acceptMessage(
+                modal, fixtures::ExtractionFixture::cancelled(0, 1), QMessageBox::NoIcon);
         },
     };
-    ModalDriver driver(steps);
+    fixtures::ModalDriver driver(steps);
 
     QElapsedTimer timer;
     timer.start();

@@ -1,10 +1,11 @@
-#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
 #include "support/ImageFixtures.h"
+#include "support/PromptScript.h"
 #include "support/ScopedSearchPath.h"
 #include "support/StandInTool.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -36,13 +37,13 @@ private slots:
     void toolFailureIsReported();
 
 private:
-    void verifyUntouched(ExtractionRun& run);
+    void verifyUntouched(fixtures::ExtractionRun& run);
 
-    ExtractionFixture m_fixture;
+    fixtures::ExtractionFixture m_fixture;
     QWidget m_owner;
 };
 
-void TestExtractionFailures::verifyUntouched(ExtractionRun& run)
+void TestExtractionFailures::verifyUntouched(fixtures::ExtractionRun& run)
 {
     QCOMPARE(run.finishedFolder(), QString());
     QCOMPARE(QDir::currentPath(), m_fixture.startDirectory());
@@ -57,7 +58,7 @@ void TestExtractionFailures::cancelledPromptEndsQuietly_data()
     QTest::addColumn<int>("typeFinish");   // kNotAsked, kCloseBox or the button's id
     QTest::addColumn<int>("foldersAsked");
     QTest::addColumn<int>("dialogsRun");
-    constexpr int kCloseBox = ExtractionFixture::kCloseBox;
+    constexpr int kCloseBox = fixtures::ExtractionFixture::kCloseBox;
     QTest::newRow("open file") << false << 2 << kNotAsked << 0 << 0;
     QTest::newRow("folder") << true << 0 << kNotAsked << 1 << 0;
     QTest::newRow("folder without a path") << true << 1 << kNotAsked << 1 << 0;
@@ -73,15 +74,15 @@ void TestExtractionFailures::cancelledPromptEndsQuietly()
     QFETCH(int, foldersAsked);
     QFETCH(int, dialogsRun);
 
-    ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
+    fixtures::ExtractionRun run(&m_owner, fixtures::ExtractionFixture::toolDirectory());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
-    ModalPrompts::Script& script = run.script();
+    fixtures::PromptScript& script = run.script();
     script.openFileAnswers.push_back(pdfChosen ? std::optional<QString>(run.pdfPath())
                                                : std::nullopt);
     const std::optional<QString> folderAnswers[] = {std::nullopt, QString(), run.folder()};
     script.folderAnswers.push_back(folderAnswers[folderAnswer]);
     if (typeFinish != kNotAsked)
-        script.dialogActions.push_back(ExtractionFixture::finishType(typeFinish));
+        script.dialogActions.push_back(fixtures::ExtractionFixture::finishType(typeFinish));
 
     QVERIFY(!run.run());
     QCOMPARE(script.openFileRequests.size(), 1);
@@ -121,8 +122,8 @@ void TestExtractionFailures::toolThatCannotStart()
         QVERIFY(fixtures::writeStandInTool(programDir.path(), "exit 0\n", false));
     if (onPath)
         QVERIFY(fixtures::writeStandInTool(pathDir.path(), "exit 0\n", false));
-    ScopedSearchPath path({pathDir.path()});
-    ExtractionRun run(&m_owner, programDir.path());
+    fixtures::ScopedSearchPath path({pathDir.path()});
+    fixtures::ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
@@ -134,7 +135,7 @@ void TestExtractionFailures::toolThatCannotStart()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, QString::fromUtf8("无法开始提取图片：找不到 pdfimages，"
                                                  "或者无法运行它。请安装 poppler-utils 软件包。"));
-    QCOMPARE(messages[0].caption, ExtractionFixture::kCaption);
+    QCOMPARE(messages[0].caption, fixtures::ExtractionFixture::kCaption);
     QCOMPARE(messages[0].icon, ModalPrompts::Icon::Warning);
     verifyUntouched(run);
 }
@@ -155,7 +156,7 @@ void TestExtractionFailures::toolFailureIsReported_data()
         << QByteArray() << pdf.left(700) << QString::fromUtf8("图片提取失败：pdfimages 退出码 1。")
         << QStringList();
     // Its page range may not start past the last page.
-    QTest::newRow("no pages") << QByteArray() << PdfFixture(0).bytes()
+    QTest::newRow("no pages") << QByteArray() << fixtures::PdfFixture(0).bytes()
                               << QString::fromUtf8("图片提取失败：pdfimages 退出码 99。")
                               << QStringList();
 #ifndef Q_OS_WIN
@@ -196,7 +197,7 @@ void TestExtractionFailures::toolFailureIsReported_data()
     QTest::newRow("other messages only")
         << QByteArray("echo 'Syntax Error (12): Illegal character' >&2\n"
                       "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n")
-        << pdf << ExtractionFixture::kDone << QStringList{"pdf-000.png"};
+        << pdf << fixtures::ExtractionFixture::kDone << QStringList{"pdf-000.png"};
 #endif
 }
 
@@ -209,22 +210,22 @@ void TestExtractionFailures::toolFailureIsReported()
 
     QTemporaryDir programDir;
     QVERIFY(programDir.isValid());
-    QString toolDirectory = ExtractionFixture::toolDirectory();
+    QString toolDirectory = fixtures::ExtractionFixture::toolDirectory();
     if (!script.isEmpty()) {
         QVERIFY(fixtures::writeStandInTool(programDir.path(), script, true));
         toolDirectory = programDir.path();
     }
-    ExtractionRun run(&m_owner, toolDirectory);
+    fixtures::ExtractionRun run(&m_owner, toolDirectory);
     QVERIFY(run.prepare(pdfContent));
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
 
     QVERIFY(run.run());
-    const ModalPrompts::Script& prompts = run.script();
+    const fixtures::PromptScript& prompts = run.script();
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].text, text);
-    QCOMPARE(prompts.messages[0].caption, ExtractionFixture::kCaption);
-    QCOMPARE(prompts.messages[0].icon, text == ExtractionFixture::kDone
+    QCOMPARE(prompts.messages[0].caption, fixtures::ExtractionFixture::kCaption);
+    QCOMPARE(prompts.messages[0].icon, text == fixtures::ExtractionFixture::kDone
                                            ? ModalPrompts::Icon::None
                                            : ModalPrompts::Icon::Warning);
     QCOMPARE(run.output(), std::string());

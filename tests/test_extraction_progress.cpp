@@ -4,6 +4,7 @@
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
 #include "support/ImageFixtures.h"
+#include "support/PromptScript.h"
 #include "support/StandInTool.h"
 #include "support/WidgetProbes.h"
 #include "system/FileFinder.h"
@@ -17,7 +18,7 @@
 #include <QThread>
 #include <QtTest>
 
-// The run behind its progress dialog, answered by a Script that acts on the
+// The run behind its progress dialog, answered by a PromptScript that acts on the
 // dialog at chosen moments: what the dialog shows, Cancel while the tool
 // runs and while the files are converted, and the window that stays alive
 // meanwhile. The stand-in tools are shell scripts; "$6" is the image root.
@@ -69,20 +70,21 @@ private slots:
     void windowStaysAliveDuringRun();
 
 private:
-    void verifyCancelledRun(ExtractionRun& run, int converted, int kept);
+    void verifyCancelledRun(fixtures::ExtractionRun& run, int converted, int kept);
 
-    ExtractionFixture m_fixture;
+    fixtures::ExtractionFixture m_fixture;
     // Stands in for the main window, whose view would repaint.
     QWidget m_owner;
     fixtures::EventCounter m_ownerEvents{&m_owner};
 };
 
-void TestExtractionProgress::verifyCancelledRun(ExtractionRun& run, int converted, int kept)
+void TestExtractionProgress::verifyCancelledRun(fixtures::ExtractionRun& run, int converted,
+                                                int kept)
 {
-    const ModalPrompts::Script& script = run.script();
+    const fixtures::PromptScript& script = run.script();
     QCOMPARE(script.messages.size(), 1);
-    QCOMPARE(script.messages[0].text, ExtractionFixture::cancelled(converted, kept));
-    QCOMPARE(script.messages[0].caption, ExtractionFixture::kCaption);
+    QCOMPARE(script.messages[0].text, fixtures::ExtractionFixture::cancelled(converted, kept));
+    QCOMPARE(script.messages[0].caption, fixtures::ExtractionFixture::kCaption);
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(script.progressTexts.last(), QString::fromUtf8("正在取消……"));
     // The browsing state goes to the folder as after a finished run.
@@ -95,24 +97,24 @@ void TestExtractionProgress::verifyCancelledRun(ExtractionRun& run, int converte
 void TestExtractionProgress::progressShowsWhatIsDone()
 {
     // The real tool, three images on pages 1 to 3 and one on page 4.
-    ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
+    fixtures::ExtractionRun run(&m_owner, fixtures::ExtractionFixture::toolDirectory());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
 
     QVERIFY(run.run());
-    const ModalPrompts::Script& script = run.script();
+    const fixtures::PromptScript& script = run.script();
     QCOMPARE(script.progressDialogsRun, 1);
     QCOMPARE(script.messages.size(), 1);
-    QCOMPARE(script.messages[0].text, ExtractionFixture::kDone);
+    QCOMPARE(script.messages[0].text, fixtures::ExtractionFixture::kDone);
     // The tool's count may be seen at any number on the way; the last one
     // and the conversion's are all there.
     const QStringList& texts = script.progressTexts;
     QVERIFY(!texts.isEmpty());
-    QCOMPARE(texts.first(), ExtractionFixture::toolRunning(0));
+    QCOMPARE(texts.first(), fixtures::ExtractionFixture::toolRunning(0));
     const int conversionStart = int(texts.indexOf(converting(0, 4)));
     QVERIFY2(conversionStart > 0, qPrintable(texts.join('\n')));
-    QCOMPARE(texts[conversionStart - 1], ExtractionFixture::toolRunning(4));
+    QCOMPARE(texts[conversionStart - 1], fixtures::ExtractionFixture::toolRunning(4));
     QCOMPARE(texts.last(), converting(4, 4));
     QCOMPARE(texts.size() - conversionStart, 5);
     QCOMPARE(fixtures::entryNames(run.folder()),
@@ -128,13 +130,13 @@ void TestExtractionProgress::cancelWhileToolRuns()
     const QByteArray picture = fixtures::solidPpm(QSize(8, 6), qRgb(30, 60, 90));
     QVERIFY(fixtures::writeFile(source.filePath("pdf-000.ppm"), picture));
     QVERIFY(writeStandIn(programDir, copyingTool(source.path(), "exec sleep 60\n")));
-    ExtractionRun run(&m_owner, programDir.path());
+    fixtures::ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
     bool cursorsRight = false;
     run.script().progressAction = [&](QDialog& dialog) {
-        if (progressOf(dialog).text() != ExtractionFixture::toolRunning(1))
+        if (progressOf(dialog).text() != fixtures::ExtractionFixture::toolRunning(1))
             return;
         // Busy over the window, but not over the dialog and its Cancel.
         cursorsRight = m_owner.cursor().shape() == Qt::WaitCursor &&
@@ -164,12 +166,14 @@ void TestExtractionProgress::cancelWhileConverting()
     QStringList toolFiles;
     for (int i = 0; i < kFiles; ++i) {
         toolFiles << QString::asprintf("pdf-%03d.ppm", i);
-        QVERIFY(NetpbmFixture::write(source.filePath(toolFiles.last()), NetpbmFixture::Kind::Colour,
-                                     400, 300, uint32_t(i)));
+        QVERIFY(fixtures::NetpbmFixture::write(source.filePath(toolFiles.last()),
+                                               fixtures::NetpbmFixture::Kind::Colour, 400, 300,
+                                               uint32_t(i)));
     }
-    const ConversionFixture::Snapshot written = ConversionFixture::snapshot(source.path());
+    const fixtures::ConversionFixture::Snapshot written =
+        fixtures::ConversionFixture::snapshot(source.path());
     QVERIFY(writeStandIn(programDir, copyingTool(source.path())));
-    ExtractionRun run(&m_owner, programDir.path());
+    fixtures::ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
@@ -190,7 +194,8 @@ void TestExtractionProgress::cancelWhileConverting()
     // Every file is either converted whole (its result there, the tool file
     // gone) or untouched, with no temporary file; only what was under way
     // at Cancel may have been finished after it.
-    const ConversionFixture::Snapshot after = ConversionFixture::snapshot(run.folder());
+    const fixtures::ConversionFixture::Snapshot after =
+        fixtures::ConversionFixture::snapshot(run.folder());
     int converted = 0;
     for (const QString& toolFile : std::as_const(toolFiles)) {
         const QString result = FileFinder::titleOf(toolFile) + ".png";
@@ -224,7 +229,7 @@ void TestExtractionProgress::windowStaysAliveDuringRun()
     QVERIFY(writeStandIn(programDir, copyingTool(source.path(), "sleep 1\n"
                                                                 "cp \"$6-000.ppm\" \"$6-001.ppm\"\n"
                                                                 "sleep 1\n")));
-    ExtractionRun run(&m_owner, programDir.path());
+    fixtures::ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_JPG);
@@ -232,10 +237,10 @@ void TestExtractionProgress::windowStaysAliveDuringRun()
     int paintsAtSecondFile = -1;
     run.script().progressAction = [&](QDialog& dialog) {
         const QString text = progressOf(dialog).text();
-        if (text == ExtractionFixture::toolRunning(1) && paintsAtFirstFile < 0) {
+        if (text == fixtures::ExtractionFixture::toolRunning(1) && paintsAtFirstFile < 0) {
             paintsAtFirstFile = m_ownerEvents.paints();
             m_owner.update();
-        } else if (text == ExtractionFixture::toolRunning(2) && paintsAtSecondFile < 0) {
+        } else if (text == fixtures::ExtractionFixture::toolRunning(2) && paintsAtSecondFile < 0) {
             paintsAtSecondFile = m_ownerEvents.paints();
         }
     };
@@ -244,7 +249,7 @@ void TestExtractionProgress::windowStaysAliveDuringRun()
     QVERIFY(paintsAtFirstFile >= 0);
     QVERIFY2(paintsAtSecondFile > paintsAtFirstFile, "the window did not repaint during the run");
     QCOMPARE(run.script().messages.size(), 1);
-    QCOMPARE(run.script().messages[0].text, ExtractionFixture::kDone);
+    QCOMPARE(run.script().messages[0].text, fixtures::ExtractionFixture::kDone);
     QCOMPARE(fixtures::entryNames(run.folder()), (QStringList{"pdf-000.jpeg", "pdf-001.jpeg"}));
 }
 

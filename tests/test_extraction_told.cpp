@@ -7,6 +7,8 @@
 #include "support/FileSizeLimit.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
+#include "support/Pictures.h"
+#include "support/PromptScript.h"
 #include "support/StandInTool.h"
 #include "uikit/ModalPrompts.h"
 
@@ -23,6 +25,8 @@
 // conversion, the output folder gone, a PDF locked with a password, a cancel
 // that cut a file off, and pages that held no picture. The stand-in tools
 // are shell scripts; "$6" is the image root.
+using fixtures::NetpbmFixture;
+
 namespace {
 constexpr int kToolFiles = 3;
 const QString kPassword = QStringLiteral("s3cret pass");
@@ -66,6 +70,8 @@ bool lockPdf(const QString& plain, const QString& locked)
 } // namespace
 
 Q_DECLARE_METATYPE(Obstacle)
+
+using namespace fixtures;
 
 class TestExtractionTold : public QObject
 {
@@ -161,7 +167,7 @@ void TestExtractionTold::failedConversionIsTold()
     limit.reset();
     if (obstacle == Obstacle::FileSizeLimit)
         QVERIFY2(limited, "the file-size limit could not be set");
-    const ModalPrompts::Script& script = run.script();
+    const fixtures::PromptScript& script = run.script();
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.messages[0].text, conversionFailed(failures, label));
     QCOMPARE(script.messages[0].caption, ExtractionFixture::kCaption);
@@ -193,7 +199,7 @@ void TestExtractionTold::folderGoneWhileToolRuns()
     run.answerType(ids::IDC_RADIO_PNG);
 
     QVERIFY(!run.run());
-    const ModalPrompts::Script& script = run.script();
+    const fixtures::PromptScript& script = run.script();
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.messages[0].text, QString::fromUtf8("图片提取失败：输出文件夹已不存在。"));
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::Warning);
@@ -229,7 +235,7 @@ void TestExtractionTold::lockedPdfAsksForPassword()
     QVERIFY2(lockPdf(plain, run.pdfPath()), "qpdf (installed by scripts/deps.sh) locks the PDF");
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
-    ModalPrompts::Script& script = run.script();
+    fixtures::PromptScript& script = run.script();
     for (const std::optional<QString>& answer : answers)
         script.passwordAnswers.push_back(answer);
 
@@ -290,7 +296,7 @@ void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
     };
 
     QVERIFY(run.run());
-    const ModalPrompts::Script& script = run.script();
+    const fixtures::PromptScript& script = run.script();
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.messages[0].text, ExtractionFixture::cancelled(0, 1));
     QCOMPARE(fixtures::entryNames(run.folder()), (QStringList{"pdf-000.ppm", "pdf-009.ppm"}));
@@ -301,7 +307,8 @@ void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
 void TestExtractionTold::noImagesOnPagesSearched()
 {
     PdfFixture laterPages(5);
-    laterPages.addImage(4, ExtractionFixture::picture(9, 7, 5), PdfFixture::ColorSpace::Rgb8);
+    laterPages.addImage(4, fixtures::picture(fixtures::Variant::Weave, QSize(9, 7), 5),
+                        PdfFixture::ColorSpace::Rgb8);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pdfPath = dir.filePath("later.pdf");
@@ -318,7 +325,7 @@ void TestExtractionTold::noImagesOnPagesSearched()
     view.OnInitialUpdate();
     const QImage blank = view.viewport()->grab().toImage();
 
-    ModalPrompts::Script script;
+    fixtures::PromptScript script;
     script.openFileAnswers.push_back(pdfPath);
     script.folderAnswers.push_back(folder);
     script.dialogActions.push_back(ExtractionFixture::chooseType(ids::IDC_RADIO_PNG));

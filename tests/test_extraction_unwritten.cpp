@@ -1,12 +1,13 @@
 #include "extraction/ExtractionCommand.h"
 #include "extraction/ExtractionJob.h"
-#include "system/ChildProcess.h"
-#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"
 #include "support/ImageFixtures.h"
+#include "support/PromptScript.h"
 #include "support/StandInTool.h"
+#include "system/ChildProcess.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ private slots:
     void toolThatEndedBeforeTheJobListened();
 
 private:
-    ExtractionFixture m_fixture;
+    fixtures::ExtractionFixture m_fixture;
     QWidget m_owner;
 };
 
@@ -54,11 +55,12 @@ void TestExtractionUnwritten::earlierFilesAreNotThisRunsFailures_data()
         << QString::fromUtf8("图片提取失败：pdfimages 有 1 个图片文件没能完整写出。")
         << QStringList{"pdf-000.png", "pdf-001.ppm"};
     // Cut off, but not by this run; it fails the reader's checks and stays.
-    QTest::newRow("earlier file cut off") << cutOff << writesOne << ExtractionFixture::kDone
-                                          << QStringList{"pdf-000.png", "pdf-001.ppm"};
+    QTest::newRow("earlier file cut off")
+        << cutOff << writesOne << fixtures::ExtractionFixture::kDone
+        << QStringList{"pdf-000.png", "pdf-001.ppm"};
     QTest::newRow("earlier file cut off, rewritten whole")
         << cutOff << writesOne + "printf 'P1\\n1 1\\n1\\n' > \"$6-001.ppm\"\n"
-        << ExtractionFixture::kDone << QStringList{"pdf-000.png", "pdf-001.png"};
+        << fixtures::ExtractionFixture::kDone << QStringList{"pdf-000.png", "pdf-001.png"};
 }
 
 void TestExtractionUnwritten::earlierFilesAreNotThisRunsFailures()
@@ -71,7 +73,7 @@ void TestExtractionUnwritten::earlierFilesAreNotThisRunsFailures()
     QTemporaryDir programDir;
     QVERIFY(programDir.isValid());
     QVERIFY(fixtures::writeStandInTool(programDir.path(), script, true));
-    ExtractionRun run(&m_owner, programDir.path());
+    fixtures::ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     const QString earlierPath = QDir(run.folder()).filePath("pdf-001.ppm");
     QVERIFY(fixtures::writeFile(earlierPath, earlier));
@@ -79,7 +81,7 @@ void TestExtractionUnwritten::earlierFilesAreNotThisRunsFailures()
     run.answerType(ids::IDC_RADIO_PNG);
 
     QVERIFY(run.run());
-    const ModalPrompts::Script& prompts = run.script();
+    const fixtures::PromptScript& prompts = run.script();
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].text, text);
     QCOMPARE(fixtures::entryNames(run.folder()), expectedFiles);
@@ -89,7 +91,7 @@ void TestExtractionUnwritten::earlierFilesAreNotThisRunsFailures()
 
 void TestExtractionUnwritten::realToolInReadOnlyFolder()
 {
-    ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
+    fixtures::ExtractionRun run(&m_owner, fixtures::ExtractionFixture::toolDirectory());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     QTemporaryDir programDir;
     if (::geteuid() == 0) {
@@ -98,7 +100,7 @@ void TestExtractionUnwritten::realToolInReadOnlyFolder()
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
         QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) runs the tool as another user");
         const QString tool =
-            QFileInfo(QDir(ExtractionFixture::toolDirectory()).filePath("pdfimages"))
+            QFileInfo(QDir(fixtures::ExtractionFixture::toolDirectory()).filePath("pdfimages"))
                 .canonicalFilePath();
         QVERIFY(fixtures::writeStandInTool(programDir.path(),
                                            "exec '" + QFile::encodeName(setpriv) +
@@ -120,12 +122,12 @@ void TestExtractionUnwritten::realToolInReadOnlyFolder()
     const bool finished = run.run();
     QFile::setPermissions(run.folder(), writable);
     QVERIFY(finished);
-    const ModalPrompts::Script& prompts = run.script();
+    const fixtures::PromptScript& prompts = run.script();
     QCOMPARE(prompts.messages.size(), 1);
     // Pages 1 to 3 hold four images; the tool could write none of them.
     QCOMPARE(prompts.messages[0].text,
              QString::fromUtf8("图片提取失败：pdfimages 有 4 个图片文件没能完整写出。"));
-    QCOMPARE(prompts.messages[0].caption, ExtractionFixture::kCaption);
+    QCOMPARE(prompts.messages[0].caption, fixtures::ExtractionFixture::kCaption);
     QCOMPARE(prompts.messages[0].icon, ModalPrompts::Icon::Warning);
     QCOMPARE(run.finishedFolder(), run.folder());
     QCOMPARE(fixtures::entryNames(run.folder()), QStringList());

@@ -5,6 +5,7 @@
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
 #include "support/NonRegularFiles.h"
+#include "support/Pictures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,8 +13,8 @@
 #include <chrono>
 
 namespace {
-using Kind = NetpbmFixture::Kind;
-using Image = NetpbmFixture::Image;
+using Kind = fixtures::NetpbmFixture::Kind;
+using Image = fixtures::NetpbmFixture::Image;
 
 // The raster of a raw file, to go after a header written by hand.
 QByteArray rasterOf(const Image& image)
@@ -22,12 +23,12 @@ QByteArray rasterOf(const Image& image)
     const qsizetype rowBytes = image.maxval == 1
                                    ? (image.width + 7) / 8
                                    : qsizetype(image.width) * image.channels * bytesPerSample;
-    return NetpbmFixture::encode(image, false).right(rowBytes * image.height);
+    return fixtures::NetpbmFixture::encode(image, false).right(rowBytes * image.height);
 }
 
 QByteArray rasterOf(Kind kind, int width, int height, uint32_t seed)
 {
-    return rasterOf(NetpbmFixture::pattern(kind, width, height, seed));
+    return rasterOf(fixtures::picture(kind, QSize(width, height), seed));
 }
 
 Image withMaxval(Image image, int maxval)
@@ -40,15 +41,15 @@ Image withMaxval(Image image, int maxval)
 
 QByteArray rawWithMaxval(Kind kind, int maxval, uint32_t seed)
 {
-    return NetpbmFixture::encode(withMaxval(NetpbmFixture::pattern(kind, 37, 23, seed), maxval),
-                                 false);
+    return fixtures::NetpbmFixture::encode(
+        withMaxval(fixtures::picture(kind, QSize(37, 23), seed), maxval), false);
 }
 
 // A grey map whose first samples are bytes that a careless reader takes for
 // more header: a newline, a space, "#" and a digit.
 QByteArray greyStartingLikeHeader()
 {
-    Image image = NetpbmFixture::pattern(Kind::Grey, 5, 3, 31);
+    Image image = fixtures::picture(Kind::Grey, QSize(5, 3), 31);
     image.samples[0] = '\n';
     image.samples[1] = ' ';
     image.samples[2] = '#';
@@ -86,18 +87,18 @@ void TestNetpbmLoad::matchesFreeImage_data()
     // place in the last byte, and none.
     for (const QSize size : {QSize(1, 5), QSize(7, 3), QSize(8, 4), QSize(9, 6), QSize(333, 17)}) {
         QTest::addRow("P4 width %d", size.width())
-            << NetpbmFixture::encode(Kind::Bitmap, size.width(), size.height(),
-                                     uint32_t(size.width()))
+            << fixtures::NetpbmFixture::encode(Kind::Bitmap, size.width(), size.height(),
+                                               uint32_t(size.width()))
             << true;
     }
     // Padding bits are the file's business; FreeImage keeps them, inverted.
     QTest::newRow("P4 padding bits set") << QByteArray("P4\n9 2\n\x80\xff\x01\x7f", 11) << true;
-    QTest::newRow("P5 37x23") << NetpbmFixture::encode(Kind::Grey, 37, 23, 2) << true;
-    QTest::newRow("P5 width 1") << NetpbmFixture::encode(Kind::Grey, 1, 7, 3) << true;
-    QTest::newRow("P5 width 64") << NetpbmFixture::encode(Kind::Grey, 64, 9, 4) << true;
-    QTest::newRow("P6 37x23") << NetpbmFixture::encode(Kind::Colour, 37, 23, 5) << true;
-    QTest::newRow("P6 width 1") << NetpbmFixture::encode(Kind::Colour, 1, 6, 6) << true;
-    QTest::newRow("P6 400x3") << NetpbmFixture::encode(Kind::Colour, 400, 3, 7) << true;
+    QTest::newRow("P5 37x23") << fixtures::NetpbmFixture::encode(Kind::Grey, 37, 23, 2) << true;
+    QTest::newRow("P5 width 1") << fixtures::NetpbmFixture::encode(Kind::Grey, 1, 7, 3) << true;
+    QTest::newRow("P5 width 64") << fixtures::NetpbmFixture::encode(Kind::Grey, 64, 9, 4) << true;
+    QTest::newRow("P6 37x23") << fixtures::NetpbmFixture::encode(Kind::Colour, 37, 23, 5) << true;
+    QTest::newRow("P6 width 1") << fixtures::NetpbmFixture::encode(Kind::Colour, 1, 6, 6) << true;
+    QTest::newRow("P6 400x3") << fixtures::NetpbmFixture::encode(Kind::Colour, 400, 3, 7) << true;
 
     QTest::newRow("comments everywhere")
         << "P6# right after the magic\n# a line of its own 99 99\n37 # between\n#\n23\n"
@@ -115,21 +116,27 @@ void TestNetpbmLoad::matchesFreeImage_data()
         << "P4 9 6 " + rasterOf(Kind::Bitmap, 9, 6, 12) << true;
     QTest::newRow("raster beginning like more header") << greyStartingLikeHeader() << true;
     QTest::newRow("bytes after the raster")
-        << NetpbmFixture::encode(Kind::Colour, 37, 23, 13) + "P6 1 1 255\n\x01\x02\x03 and more"
+        << fixtures::NetpbmFixture::encode(Kind::Colour, 37, 23, 13) +
+               "P6 1 1 255\n\x01\x02\x03 and more"
         << true;
 
     // Every other form goes to FreeImage's own reader.
-    QTest::newRow("ASCII P1") << NetpbmFixture::encode(Kind::Bitmap, 37, 23, 14, true) << false;
-    QTest::newRow("ASCII P2") << NetpbmFixture::encode(Kind::Grey, 37, 23, 15, true) << false;
-    QTest::newRow("ASCII P3") << NetpbmFixture::encode(Kind::Colour, 37, 23, 16, true) << false;
+    QTest::newRow("ASCII P1") << fixtures::NetpbmFixture::encode(Kind::Bitmap, 37, 23, 14, true)
+                              << false;
+    QTest::newRow("ASCII P2") << fixtures::NetpbmFixture::encode(Kind::Grey, 37, 23, 15, true)
+                              << false;
+    QTest::newRow("ASCII P3") << fixtures::NetpbmFixture::encode(Kind::Colour, 37, 23, 16, true)
+                              << false;
     QTest::newRow("ASCII P2 maxval 65535")
-        << NetpbmFixture::encode(Kind::Grey16, 9, 4, 17, true) << false;
+        << fixtures::NetpbmFixture::encode(Kind::Grey16, 9, 4, 17, true) << false;
     QTest::newRow("P5 maxval 15") << rawWithMaxval(Kind::Grey, 15, 18) << false;
     QTest::newRow("P6 maxval 15") << rawWithMaxval(Kind::Colour, 15, 19) << false;
     QTest::newRow("P6 maxval 254") << rawWithMaxval(Kind::Colour, 254, 20) << false;
     QTest::newRow("P6 maxval 256") << rawWithMaxval(Kind::Colour16, 256, 21) << false;
-    QTest::newRow("P5 maxval 65535") << NetpbmFixture::encode(Kind::Grey16, 37, 23, 22) << false;
-    QTest::newRow("P6 maxval 65535") << NetpbmFixture::encode(Kind::Colour16, 37, 23, 23) << false;
+    QTest::newRow("P5 maxval 65535")
+        << fixtures::NetpbmFixture::encode(Kind::Grey16, 37, 23, 22) << false;
+    QTest::newRow("P6 maxval 65535")
+        << fixtures::NetpbmFixture::encode(Kind::Colour16, 37, 23, 23) << false;
 }
 
 void TestNetpbmLoad::matchesFreeImage()
@@ -157,9 +164,9 @@ void TestNetpbmLoad::refused_data()
 {
     QTest::addColumn<QByteArray>("file");
 
-    const QByteArray p4 = NetpbmFixture::encode(Kind::Bitmap, 9, 6, 40);
-    const QByteArray p5 = NetpbmFixture::encode(Kind::Grey, 37, 23, 41);
-    const QByteArray p6 = NetpbmFixture::encode(Kind::Colour, 37, 23, 42);
+    const QByteArray p4 = fixtures::NetpbmFixture::encode(Kind::Bitmap, 9, 6, 40);
+    const QByteArray p5 = fixtures::NetpbmFixture::encode(Kind::Grey, 37, 23, 41);
+    const QByteArray p6 = fixtures::NetpbmFixture::encode(Kind::Colour, 37, 23, 42);
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("magic only") << QByteArray("P6");
     QTest::newRow("P7") << QByteArray("P7\n1 1\n255\n\x01\x02\x03");
@@ -179,11 +186,11 @@ void TestNetpbmLoad::refused_data()
     QTest::newRow("P4 height not ended") << QByteArray("P4\n9 6");
 
     // Headers that claim far more than the file holds.
-    QTest::newRow("P6 25000 x 25000") << hostile::ppmClaiming25000Square();
+    QTest::newRow("P6 25000 x 25000") << fixtures::ppmClaiming25000Square();
     QTest::newRow("P5 25000 x 25000") << QByteArray("P5\n25000 25000\n255\n\x01\x02\x03");
     QTest::newRow("P4 250000 x 250000") << QByteArray("P4\n250000 250000\n\x01\x02\x03");
     QTest::newRow("P6 maxval 65535 cut off")
-        << NetpbmFixture::encode(Kind::Colour16, 9, 4, 43).chopped(1);
+        << fixtures::NetpbmFixture::encode(Kind::Colour16, 9, 4, 43).chopped(1);
     QTest::newRow("ASCII P1 30000 x 30000") << QByteArray("P1\n30000 30000\n0 1 1 0\n");
     QTest::newRow("ASCII P3 30000 x 30000") << QByteArray("P3\n30000 30000\n255\n1 2 3\n");
     QTest::newRow("ASCII P1 fewer bytes than samples") << QByteArray("P1 4 4\n0101");
@@ -192,7 +199,7 @@ void TestNetpbmLoad::refused_data()
 
     // Numbers that do not fit; FreeImage's reader lets them wrap around.
     QTest::newRow("width INT_MAX + 1") << QByteArray("P4\n2147483648 1\n\xff\xff");
-    QTest::newRow("width wrapping to 8") << hostile::pbmWidthWrappingTo8();
+    QTest::newRow("width wrapping to 8") << fixtures::pbmWidthWrappingTo8();
     QTest::newRow("width of 30 digits")
         << QByteArray("P6\n123456789012345678901234567890 1\n255\n\x01\x02\x03");
     QTest::newRow("height INT_MAX + 1") << QByteArray("P5 3 2147483648 255\n\x01\x02\x03");
@@ -275,8 +282,8 @@ void TestNetpbmLoad::linkToRegularFileLoads()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString target =
-        writeTemporary(dir, "elsewhere.ppm", NetpbmFixture::encode(Kind::Colour, 11, 5, 50));
+    const QString target = writeTemporary(dir, "elsewhere.ppm",
+                                          fixtures::NetpbmFixture::encode(Kind::Colour, 11, 5, 50));
     QVERIFY(!target.isEmpty());
     const QString link = dir.filePath("pdf-000.ppm");
     QVERIFY(QFile::link(target, link));

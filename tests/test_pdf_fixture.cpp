@@ -1,4 +1,5 @@
 #include "support/PdfFixture.h"
+#include "support/Pictures.h"
 
 #include <QDir>
 #include <QImage>
@@ -6,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(PdfFixture::ColorSpace)
-Q_DECLARE_METATYPE(PdfFixture::Encoding)
+Q_DECLARE_METATYPE(fixtures::PdfFixture::ColorSpace)
+Q_DECLARE_METATYPE(fixtures::PdfFixture::Encoding)
 
 // The fixture is only worth something if a real PDF reader takes its files
 // as written, so these run the system's pdfimages on them.
@@ -21,19 +22,12 @@ private slots:
     void readerExtractsTheSamePixels();
 
 private:
-    static QImage picture(int width, int height);
+    static QImage picture(int width, int height)
+    {
+        return fixtures::picture(fixtures::Variant::Plaid, QSize(width, height), 0);
+    }
     QString m_pdfimages;
 };
-
-QImage TestPdfFixture::picture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (y * 53) % 256, (x * y * 7) % 256));
-    }
-    return image;
-}
 
 void TestPdfFixture::initTestCase()
 {
@@ -45,11 +39,13 @@ void TestPdfFixture::readerListsEveryImage()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    PdfFixture pdf(5);
-    pdf.addImage(1, picture(9, 4), PdfFixture::ColorSpace::Gray1);
-    pdf.addImage(2, picture(8, 5), PdfFixture::ColorSpace::Gray8, PdfFixture::Encoding::Flate);
-    pdf.addImage(2, picture(7, 6), PdfFixture::ColorSpace::Rgb8);
-    pdf.addImage(5, picture(6, 7), PdfFixture::ColorSpace::Rgb8, PdfFixture::Encoding::Flate);
+    fixtures::PdfFixture pdf(5);
+    pdf.addImage(1, picture(9, 4), fixtures::PdfFixture::ColorSpace::Gray1);
+    pdf.addImage(2, picture(8, 5), fixtures::PdfFixture::ColorSpace::Gray8,
+                 fixtures::PdfFixture::Encoding::Flate);
+    pdf.addImage(2, picture(7, 6), fixtures::PdfFixture::ColorSpace::Rgb8);
+    pdf.addImage(5, picture(6, 7), fixtures::PdfFixture::ColorSpace::Rgb8,
+                 fixtures::PdfFixture::Encoding::Flate);
     const QString path = dir.filePath("listed.pdf");
     QVERIFY(pdf.writeTo(path));
 
@@ -78,35 +74,35 @@ void TestPdfFixture::readerListsEveryImage()
 
 void TestPdfFixture::readerExtractsTheSamePixels_data()
 {
-    QTest::addColumn<PdfFixture::ColorSpace>("colorSpace");
-    QTest::addColumn<PdfFixture::Encoding>("encoding");
+    QTest::addColumn<fixtures::PdfFixture::ColorSpace>("colorSpace");
+    QTest::addColumn<fixtures::PdfFixture::Encoding>("encoding");
     QTest::addColumn<QString>("toolFile");
-    QTest::newRow("1 bit grey") << PdfFixture::ColorSpace::Gray1 << PdfFixture::Encoding::Raw
-                                << "pdf-000.pbm";
-    QTest::newRow("1 bit grey, Flate")
-        << PdfFixture::ColorSpace::Gray1 << PdfFixture::Encoding::Flate << "pdf-000.pbm";
+    QTest::newRow("1 bit grey") << fixtures::PdfFixture::ColorSpace::Gray1
+                                << fixtures::PdfFixture::Encoding::Raw << "pdf-000.pbm";
+    QTest::newRow("1 bit grey, Flate") << fixtures::PdfFixture::ColorSpace::Gray1
+                                       << fixtures::PdfFixture::Encoding::Flate << "pdf-000.pbm";
     // poppler writes 8-bit grey as a pixmap, not a greymap.
-    QTest::newRow("8 bit grey") << PdfFixture::ColorSpace::Gray8 << PdfFixture::Encoding::Raw
-                                << "pdf-000.ppm";
-    QTest::newRow("8 bit grey, Flate")
-        << PdfFixture::ColorSpace::Gray8 << PdfFixture::Encoding::Flate << "pdf-000.ppm";
-    QTest::newRow("RGB") << PdfFixture::ColorSpace::Rgb8 << PdfFixture::Encoding::Raw
-                         << "pdf-000.ppm";
-    QTest::newRow("RGB, Flate") << PdfFixture::ColorSpace::Rgb8 << PdfFixture::Encoding::Flate
-                                << "pdf-000.ppm";
+    QTest::newRow("8 bit grey") << fixtures::PdfFixture::ColorSpace::Gray8
+                                << fixtures::PdfFixture::Encoding::Raw << "pdf-000.ppm";
+    QTest::newRow("8 bit grey, Flate") << fixtures::PdfFixture::ColorSpace::Gray8
+                                       << fixtures::PdfFixture::Encoding::Flate << "pdf-000.ppm";
+    QTest::newRow("RGB") << fixtures::PdfFixture::ColorSpace::Rgb8
+                         << fixtures::PdfFixture::Encoding::Raw << "pdf-000.ppm";
+    QTest::newRow("RGB, Flate") << fixtures::PdfFixture::ColorSpace::Rgb8
+                                << fixtures::PdfFixture::Encoding::Flate << "pdf-000.ppm";
 }
 
 void TestPdfFixture::readerExtractsTheSamePixels()
 {
-    QFETCH(PdfFixture::ColorSpace, colorSpace);
-    QFETCH(PdfFixture::Encoding, encoding);
+    QFETCH(fixtures::PdfFixture::ColorSpace, colorSpace);
+    QFETCH(fixtures::PdfFixture::Encoding, encoding);
     QFETCH(QString, toolFile);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // 11 pixels wide, so that 1-bit rows need padding to a whole byte.
     const QImage source = picture(11, 5);
-    PdfFixture pdf(1);
+    fixtures::PdfFixture pdf(1);
     pdf.addImage(1, source, colorSpace, encoding);
     QVERIFY(pdf.writeTo(dir.filePath("one.pdf")));
 
@@ -115,7 +111,7 @@ void TestPdfFixture::readerExtractsTheSamePixels()
     const QImage extracted(dir.filePath(toolFile));
     QVERIFY(!extracted.isNull());
     QCOMPARE(extracted.convertToFormat(QImage::Format_RGB32),
-             PdfFixture::asStored(source, colorSpace));
+             fixtures::PdfFixture::asStored(source, colorSpace));
 }
 
 QTEST_GUILESS_MAIN(TestPdfFixture)

@@ -1,9 +1,9 @@
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
-#include "system/Paths.h"
 #include "support/ConversionFixture.h"
 #include "support/FileSizeLimit.h"
 #include "support/ImageFixtures.h"
+#include "system/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +44,7 @@ enum class Obstacle
 struct Source
 {
     const char* name;
-    NetpbmFixture::Kind kind;
+    fixtures::NetpbmFixture::Kind kind;
 };
 
 Source sourceFor(OutputType type)
@@ -52,19 +52,19 @@ Source sourceFor(OutputType type)
     switch (type) {
     case OutputType::Wbmp:
     case OutputType::Pgm:
-        return {"pdf-001.pbm", NetpbmFixture::Kind::Bitmap};
+        return {"pdf-001.pbm", fixtures::NetpbmFixture::Kind::Bitmap};
     case OutputType::Ppm:
-        return {"pdf-001.pgm", NetpbmFixture::Kind::Grey};
+        return {"pdf-001.pgm", fixtures::NetpbmFixture::Kind::Grey};
     default:
-        return {"pdf-001.ppm", NetpbmFixture::Kind::Colour};
+        return {"pdf-001.ppm", fixtures::NetpbmFixture::Kind::Colour};
     }
 }
 
 bool writeSource(const QString& folder, OutputType type)
 {
     const Source source = sourceFor(type);
-    return NetpbmFixture::write(QDir(folder).filePath(QString::fromLatin1(source.name)),
-                                source.kind, kWidth, kHeight, 21);
+    return fixtures::NetpbmFixture::write(QDir(folder).filePath(QString::fromLatin1(source.name)),
+                                          source.kind, kWidth, kHeight, 21);
 }
 
 // Where the room ends: at once, every 2 KiB over the first 48 KiB, which
@@ -137,7 +137,7 @@ private:
     qint64 m_full = 0;
 };
 
-QString describe(const ConversionFixture::Snapshot& snapshot)
+QString describe(const fixtures::ConversionFixture::Snapshot& snapshot)
 {
     QStringList entries;
     for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
@@ -158,7 +158,8 @@ int obstructedSave(Obstacle obstacle, OutputType type, const QString& root,
         std::printf("could not write the tool file\n");
         return 1;
     }
-    const ConversionFixture::Snapshot before = ConversionFixture::snapshot(folder);
+    const fixtures::ConversionFixture::Snapshot before =
+        fixtures::ConversionFixture::snapshot(folder);
 
     int failures = 0;
     for (const qint64 room : rooms) {
@@ -172,7 +173,8 @@ int obstructedSave(Obstacle obstacle, OutputType type, const QString& root,
         }
         ConvertIntermediates(type, folder);
         limit.reset();
-        const ConversionFixture::Snapshot after = ConversionFixture::snapshot(folder);
+        const fixtures::ConversionFixture::Snapshot after =
+            fixtures::ConversionFixture::snapshot(folder);
         if (after == before)
             continue;
         ++failures;

@@ -1,10 +1,10 @@
 #include "app/CMainFrame.h"
 #include "extraction/CDlgtype.h"
-#include "uikit/ModalPrompts.h"
-#include "uikit/QtTranslation.h"
 #include "res/ResourceIds.h"
 #include "res/UiText.h"
-#include "support/ShellFixture.h"
+#include "support/AppFixture.h"
+#include "uikit/ModalPrompts.h"
+#include "uikit/QtTranslation.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -117,7 +117,7 @@ private slots:
     void typeDialogKeepsItsEnglishButtons();
 
 private:
-    ShellFixture m_fixture;
+    fixtures::AppFixture m_fixture;
 };
 
 void TestTranslation::missingTranslationKeepsEnglish()
@@ -152,7 +152,7 @@ void TestTranslation::standardDialogsReadChinese()
         QSKIP(qPrintable(qtbaseCatalog() + " is not installed (scripts/deps.sh installs it)"));
 
     m_fixture.resetSettings();
-    auto app = ShellFixture::start();
+    auto app = fixtures::AppFixture::start();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
 
@@ -183,7 +183,7 @@ void TestTranslation::standardDialogsReadChinese()
 void TestTranslation::typeDialogKeepsItsEnglishButtons()
 {
     m_fixture.resetSettings();
-    auto app = ShellFixture::start();
+    auto app = fixtures::AppFixture::start();
     QVERIFY(app);
     CDlgtype dialog(app->mainFrame());
     QCOMPARE(qobject_cast<QAbstractButton*>(dialog.control(ids::IDOK))->text(),

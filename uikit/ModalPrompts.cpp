@@ -1,43 +1,15 @@
 #include "uikit/ModalPrompts.h"
 
 #include <QDialog>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
-// The Script that answers the prompts, while a test has one.
-ModalPrompts::Script* s_script = nullptr;
-// Whether the Script's progress action is running: what it makes the dialog
-// show is recorded, but not acted on again from inside it.
-bool s_inProgressAction = false;
-} // namespace
-
-ModalPrompts::Script::Script()
-{
-    Q_ASSERT(!s_script);
-    s_script = this;
-}
-
-ModalPrompts::Script::~Script()
-{
-    s_script = nullptr;
-}
-
-namespace {
-std::optional<QString> takeAnswer(std::deque<std::optional<QString>>& answers)
-{
-    if (answers.empty())
-        return std::nullopt;
-    const bool given = answers.front().has_value();
-    const QString answer = given ? *answers.front() : QString();
-    answers.pop_front();
-    if (!given)
-        return std::nullopt;
-    return answer;
-}
+// What answers the prompts instead of the real dialogs, while a test has set
+// one.
+ModalPrompts::Responder* s_responder = nullptr;
 
 std::optional<QString> runFileDialog(QFileDialog& dialog)
 {
@@ -82,30 +54,29 @@ QMessageBox::Icon toMessageBoxIcon(ModalPrompts::Icon icon)
 }
 } // namespace
 
+void ModalPrompts::setResponder(Responder* responder)
+{
+    s_responder = responder;
+}
+
 std::optional<QString> ModalPrompts::openFile(QWidget* owner, const FileRequest& request)
 {
-    if (s_script) {
-        s_script->openFileRequests.append(request);
-        return takeAnswer(s_script->openFileAnswers);
-    }
+    if (s_responder)
+        return s_responder->openFile(request);
     return askForFile(owner, request, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
 std::optional<QString> ModalPrompts::saveFile(QWidget* owner, const FileRequest& request)
 {
-    if (s_script) {
-        s_script->saveFileRequests.append(request);
-        return takeAnswer(s_script->saveFileAnswers);
-    }
+    if (s_responder)
+        return s_responder->saveFile(request);
     return askForFile(owner, request, QFileDialog::AcceptSave, QFileDialog::AnyFile);
 }
 
 std::optional<QString> ModalPrompts::folder(const QString& title)
 {
-    if (s_script) {
-        s_script->folderTitles.append(title);
-        return takeAnswer(s_script->folderAnswers);
-    }
+    if (s_responder)
+        return s_responder->folder(title);
     QFileDialog dialog(nullptr, title);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
@@ -115,10 +86,8 @@ std::optional<QString> ModalPrompts::folder(const QString& title)
 std::optional<QString> ModalPrompts::password(QWidget* owner, const QString& title,
                                               const QString& label)
 {
-    if (s_script) {
-        s_script->passwordLabels.append(label);
-        return takeAnswer(s_script->passwordAnswers);
-    }
+    if (s_responder)
+        return s_responder->password(label);
     QInputDialog dialog(owner);
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
@@ -131,8 +100,8 @@ std::optional<QString> ModalPrompts::password(QWidget* owner, const QString& tit
 
 void ModalPrompts::message(QWidget* owner, const QString& text, const QString& caption, Icon icon)
 {
-    if (s_script) {
-        s_script->messages.append({text, caption, icon});
+    if (s_responder) {
+        s_responder->message({text, caption, icon});
         return;
     }
     QMessageBox box(toMessageBoxIcon(icon), caption, text, QMessageBox::Ok, owner);
@@ -141,45 +110,20 @@ void ModalPrompts::message(QWidget* owner, const QString& text, const QString& c
 
 int ModalPrompts::exec(QDialog& dialog)
 {
-    if (s_script) {
-        ++s_script->dialogsRun;
-        if (s_script->dialogActions.empty())
-            return QDialog::Rejected;
-        const std::function<void(QDialog&)> action = s_script->dialogActions.front();
-        s_script->dialogActions.pop_front();
-        dialog.setResult(QDialog::Rejected);
-        dialog.show();
-        action(dialog);
-        if (dialog.isVisible())
-            dialog.reject();
-        return dialog.result();
-    }
+    if (s_responder)
+        return s_responder->exec(dialog);
     return dialog.exec();
 }
 
 int ModalPrompts::execProgress(QDialog& dialog)
 {
-    if (s_script) {
-        ++s_script->progressDialogsRun;
-        QEventLoop loop;
-        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-        dialog.setResult(QDialog::Rejected);
-        dialog.show();
-        if (dialog.isVisible())
-            loop.exec();
-        return dialog.result();
-    }
+    if (s_responder)
+        return s_responder->execProgress(dialog);
     return dialog.exec();
 }
 
 void ModalPrompts::progressShown(QDialog& dialog, const QString& text)
 {
-    if (!s_script)
-        return;
-    s_script->progressTexts.append(text);
-    if (!s_script->progressAction || s_inProgressAction)
-        return;
-    s_inProgressAction = true;
-    s_script->progressAction(dialog);
-    s_inProgressAction = false;
+    if (s_responder)
+        s_responder->progressShown(dialog, text);
 }

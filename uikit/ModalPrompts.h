@@ -1,17 +1,13 @@
 #pragma once
 
-#include <QList>
 #include <QString>
-#include <QStringList>
-#include <deque>
-#include <functional>
 #include <optional>
 
 class QDialog;
 class QWidget;
 
 // Every modal prompt of the program goes through here, so that a test can
-// install a Script that answers them without blocking.
+// install a responder that answers them without blocking.
 namespace ModalPrompts {
 struct FileRequest
 {
@@ -55,36 +51,23 @@ int execProgress(QDialog& dialog);
 // Such a dialog calls this each time it shows something new.
 void progressShown(QDialog& dialog, const QString& text);
 
-// Test-only. While a Script lives, prompts take their answers from its
-// queues instead of showing; an empty queue answers as Cancel would.
-class Script
+// Answers the prompts in place of the real dialogs, so that a test can run
+// the program's commands without blocking on a modal dialog.
+class Responder
 {
 public:
-    Script();
-    ~Script();
-    Script(const Script&) = delete;
-    Script& operator=(const Script&) = delete;
-
-    std::deque<std::optional<QString>> openFileAnswers;
-    std::deque<std::optional<QString>> saveFileAnswers;
-    std::deque<std::optional<QString>> folderAnswers;
-    std::deque<std::optional<QString>> passwordAnswers;
-    // Each action gets the dialog, already shown, and drives it as a user
-    // would (for instance by clicking its buttons); an empty queue rejects.
-    std::deque<std::function<void(QDialog&)>> dialogActions;
-    // Progress dialogs are shown without modality and run until their work
-    // ends. This gets the dialog each time it shows something new, and may
-    // act on it as a user would (click its Cancel button) at that moment.
-    std::function<void(QDialog&)> progressAction;
-
-    // What the program asked, in order.
-    QList<FileRequest> openFileRequests;
-    QList<FileRequest> saveFileRequests;
-    QStringList folderTitles;
-    QStringList passwordLabels;
-    QList<ShownMessage> messages;
-    int dialogsRun = 0;
-    int progressDialogsRun = 0;
-    QStringList progressTexts;
+    virtual ~Responder() = default;
+    virtual std::optional<QString> openFile(const FileRequest& request) = 0;
+    virtual std::optional<QString> saveFile(const FileRequest& request) = 0;
+    virtual std::optional<QString> folder(const QString& title) = 0;
+    virtual std::optional<QString> password(const QString& label) = 0;
+    virtual void message(const ShownMessage& message) = 0;
+    virtual int exec(QDialog& dialog) = 0;
+    virtual int execProgress(QDialog& dialog) = 0;
+    virtual void progressShown(QDialog& dialog, const QString& text) = 0;
 };
+
+// From now on the prompts go to the responder; nullptr brings back the real
+// dialogs. The responder is not owned.
+void setResponder(Responder* responder);
 } // namespace ModalPrompts

@@ -3,12 +3,15 @@
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
-#include "system/Paths.h"
 #include "support/ImageFixtures.h"
+#include "support/Pictures.h"
+#include "system/Paths.h"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <QTest>
+
+namespace fixtures {
 
 void ConversionFixture::setUpCase()
 {
@@ -44,7 +47,7 @@ NetpbmFixture::Rgb16 ConversionFixture::decode(const QString& path, FREE_IMAGE_F
 NetpbmFixture::Rgb16 ConversionFixture::writeIntermediate(const QString& path, Kind kind,
                                                           uint32_t seed, bool ascii)
 {
-    const NetpbmFixture::Image image = NetpbmFixture::pattern(kind, kWidth, kHeight, seed);
+    const NetpbmFixture::Image image = picture(kind, QSize(kWidth, kHeight), seed);
     if (!NetpbmFixture::write(path, image, ascii))
         return {};
     return NetpbmFixture::toRgb16(image);
@@ -82,3 +85,5 @@ void ConversionFixture::verifyResults(const QString& folder, const Expected& exp
                  qPrintable(QStringLiteral("%1 differs by %2").arg(path).arg(difference)));
     }
 }
+
+} // namespace fixtures

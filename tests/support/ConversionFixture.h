@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace fixtures {
+
 // What the tests of the conversion pass share: intermediates written as the
 // extraction tool writes them, and ways to look at a folder before and after.
 class ConversionFixture
@@ -47,3 +49,5 @@ public:
 private:
     QString m_startDirectory;
 };
+
+} // namespace fixtures

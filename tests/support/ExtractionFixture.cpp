@@ -3,6 +3,7 @@
 #include "extraction/CDlgtype.h"
 #include "res/ResourceIds.h"
 #include "support/ModalDriver.h"
+#include "support/Pictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTest>
+
+namespace fixtures {
 
 const QString ExtractionFixture::kDone = QString::fromUtf8("图片提取完成。");
 const QString ExtractionFixture::kCaption = QString::fromUtf8("信息");
@@ -24,10 +27,10 @@ QString ExtractionFixture::toolRunning(int written)
 ExtractionFixture::ExtractionFixture()
 {
     m_firstPages = {
-        {picture(9, 4, 1), PdfFixture::ColorSpace::Gray1},
-        {picture(8, 5, 2), PdfFixture::ColorSpace::Gray8},
-        {picture(7, 6, 3), PdfFixture::ColorSpace::Rgb8},
-        {picture(6, 7, 4), PdfFixture::ColorSpace::Rgb8},
+        {picture(Variant::Weave, QSize(9, 4), 1), PdfFixture::ColorSpace::Gray1},
+        {picture(Variant::Weave, QSize(8, 5), 2), PdfFixture::ColorSpace::Gray8},
+        {picture(Variant::Weave, QSize(7, 6), 3), PdfFixture::ColorSpace::Rgb8},
+        {picture(Variant::Weave, QSize(6, 7), 4), PdfFixture::ColorSpace::Rgb8},
     };
     m_pdf.addImage(1, m_firstPages[0].picture, m_firstPages[0].colorSpace);
     m_pdf.addImage(2, m_firstPages[1].picture, m_firstPages[1].colorSpace,
@@ -35,8 +38,9 @@ ExtractionFixture::ExtractionFixture()
     m_pdf.addImage(3, m_firstPages[2].picture, m_firstPages[2].colorSpace);
     m_pdf.addImage(3, m_firstPages[3].picture, m_firstPages[3].colorSpace,
                    PdfFixture::Encoding::Flate);
-    m_pdf.addImage(4, picture(5, 3, 5), PdfFixture::ColorSpace::Gray8);
-    m_pdf.addImage(5, picture(4, 2, 6), PdfFixture::ColorSpace::Rgb8, PdfFixture::Encoding::Flate);
+    m_pdf.addImage(4, picture(Variant::Weave, QSize(5, 3), 5), PdfFixture::ColorSpace::Gray8);
+    m_pdf.addImage(5, picture(Variant::Weave, QSize(4, 2), 6), PdfFixture::ColorSpace::Rgb8,
+                   PdfFixture::Encoding::Flate);
 }
 
 bool ExtractionFixture::setUpCase()
@@ -59,18 +63,6 @@ QString ExtractionFixture::toolDirectory()
 bool ExtractionFixture::toolIsBesideTest()
 {
     return QFileInfo(QDir(toolDirectory()).filePath("pdfimages")).isExecutable();
-}
-
-QImage ExtractionFixture::picture(int width, int height, int seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y,
-                           qRgb((x * 41 + seed * 13) % 256, (y * 67 + seed) % 256,
-                                (x * y * 5 + seed * 29) % 256));
-    }
-    return image;
 }
 
 std::function<void(QDialog&)> ExtractionFixture::chooseType(int radioId)
@@ -96,3 +88,5 @@ QString ExtractionFixture::cancelled(int converted, int kept)
         .arg(converted)
         .arg(kept);
 }
+
+} // namespace fixtures

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace fixtures {
+
 // What the tests of the extraction command share: the real pdfimages that
 // the build links beside each of them, a five-page sample PDF, and the ways
 // they answer the type dialog.
@@ -38,8 +40,7 @@ public:
     static QString toolDirectory();
     static bool toolIsBesideTest();
 
-    static QImage picture(int width, int height, int seed);
-    // ModalDriver::chooseType as a Script's dialog action.
+    // ModalDriver::chooseType as a PromptScript's dialog action.
     static std::function<void(QDialog&)> chooseType(int radioId);
     // Picks PNG, then leaves by the button or by the close box.
     static constexpr int kCloseBox = 0;
@@ -59,3 +60,5 @@ private:
     QList<Sample> m_firstPages;
     PdfFixture m_pdf{5};
 };
+
+} // namespace fixtures

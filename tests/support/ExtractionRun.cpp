@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace fixtures {
+
 ExtractionRun::ExtractionRun(QWidget* owner, const QString& toolDirectory) : m_command(owner)
 {
     m_command.setToolDirectory(toolDirectory);
@@ -39,3 +41,5 @@ bool ExtractionRun::run()
     m_finished = m_command.run();
     return m_finished.has_value();
 }
+
+} // namespace fixtures

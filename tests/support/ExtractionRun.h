@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extraction/ExtractionCommand.h"
+#include "support/PromptScript.h"
 #include "uikit/ModalPrompts.h"
 
 #include <QByteArray>
@@ -12,8 +13,10 @@
 
 class QWidget;
 
+namespace fixtures {
+
 // One run of the extraction command in a temporary folder: the PDF, the
-// output folder, the Script that answers the prompts and the command, its
+// output folder, the PromptScript that answers the prompts and the command, its
 // standard output and its result kept for the test.
 class ExtractionRun
 {
@@ -39,7 +42,7 @@ public:
     QString path() const { return m_dir.path(); }
     QString pdfPath() const { return m_pdfPath; }
     QString folder() const { return m_folder; }
-    ModalPrompts::Script& script() { return m_script; }
+    fixtures::PromptScript& script() { return m_script; }
     ExtractionCommand& command() { return m_command; }
     std::string output() const { return m_out.str(); }
 
@@ -47,8 +50,10 @@ private:
     QTemporaryDir m_dir;
     QString m_pdfPath;
     QString m_folder;
-    ModalPrompts::Script m_script;
+    fixtures::PromptScript m_script;
     std::ostringstream m_out;
     ExtractionCommand m_command;
     std::optional<QString> m_finished;
 };
+
+} // namespace fixtures

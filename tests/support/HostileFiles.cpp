@@ -42,7 +42,7 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
 }
 } // namespace
 
-QByteArray hostile::bmpHeaderOnly(int width, int height)
+QByteArray fixtures::bmpHeaderOnly(int width, int height)
 {
     QByteArray bytes(54, '\0');
     bytes[0] = 'B';
@@ -57,7 +57,7 @@ QByteArray hostile::bmpHeaderOnly(int width, int height)
     return bytes;
 }
 
-QByteArray hostile::rleBmpEndingAtOnce(int width, int height)
+QByteArray fixtures::rleBmpEndingAtOnce(int width, int height)
 {
     constexpr quint32 kRle8 = 1;
     constexpr int kPaletteSize = 256 * 4;
@@ -71,12 +71,12 @@ QByteArray hostile::rleBmpEndingAtOnce(int width, int height)
     return bytes;
 }
 
-QByteArray hostile::ppmHeaderOnly(int width, int height)
+QByteArray fixtures::ppmHeaderOnly(int width, int height)
 {
     return QStringLiteral("P6\n%1 %2\n255\n").arg(width).arg(height).toLatin1();
 }
 
-QByteArray hostile::pngHeaderOnly(int width, int height)
+QByteArray fixtures::pngHeaderOnly(int width, int height)
 {
     QByteArray header = be32(quint32(width)) + be32(quint32(height));
     header += QByteArray("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, no interlace
@@ -138,7 +138,7 @@ QByteArray patchedTiff(std::initializer_list<EntryEdit> edits)
 }
 } // namespace
 
-QByteArray hostile::tiffSeparatedCmykTwoSamples()
+QByteArray fixtures::tiffSeparatedCmykTwoSamples()
 {
     constexpr quint16 kSeparated = 5, kTwoSamples = 2, kSeparatePlanes = 2;
     return patchedTiff({{kPhotometric, {}, kSeparated},
@@ -146,24 +146,24 @@ QByteArray hostile::tiffSeparatedCmykTwoSamples()
                         {kPlanarConfiguration, {}, kSeparatePlanes}});
 }
 
-QByteArray hostile::tiffClaiming(quint16 width, quint16 height)
+QByteArray fixtures::tiffClaiming(quint16 width, quint16 height)
 {
     return patchedTiff({{kImageWidth, {}, width}, {kImageLength, {}, height}});
 }
 
-QByteArray hostile::tiffWithWidthTwice(quint16 width, quint16 height)
+QByteArray fixtures::tiffWithWidthTwice(quint16 width, quint16 height)
 {
     // The resolution unit's entry becomes a second width entry.
     return patchedTiff(
         {{kImageWidth, {}, width}, {kImageLength, {}, height}, {kResolutionUnit, kImageWidth, 2}});
 }
 
-QByteArray hostile::ppmClaiming25000Square()
+QByteArray fixtures::ppmClaiming25000Square()
 {
     return QByteArray("P6\n25000 25000\n255\n\x01\x02\x03");
 }
 
-QByteArray hostile::pbmWidthWrappingTo8()
+QByteArray fixtures::pbmWidthWrappingTo8()
 {
     return QByteArray("P4\n4294967304 2\n\xff\xff");
 }

@@ -5,7 +5,7 @@
 // Malformed image files of the kinds that have hung or corrupted image
 // readers: headers that promise far more pixels than follow, and layouts
 // that FreeImage's readers mishandle.
-namespace hostile {
+namespace fixtures {
 // A BMP file header and info header (54 bytes) for a 24-bit picture of
 // the given size, with no pixels after them.
 QByteArray bmpHeaderOnly(int width, int height);
@@ -32,4 +32,4 @@ QByteArray ppmClaiming25000Square();
 // A raw PBM whose width, 2^32 + 8, wraps to 8 in 32 bits; two bytes follow,
 // enough for 8 x 2 pixels.
 QByteArray pbmWidthWrappingTo8();
-} // namespace hostile
+} // namespace fixtures

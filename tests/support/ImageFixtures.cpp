@@ -8,11 +8,6 @@
 
 namespace fixtures {
 
-QRgb pattern(int x, int y)
-{
-    return qRgb(x % 256, y % 256, 60 + (x / 256) * 50 + (y / 256) * 100);
-}
-
 QByteArray ppm(QSize size, const std::function<QRgb(int, int)>& colour)
 {
     NetpbmFixture::Image image{size.width(), size.height(), 3, 255, {}};
@@ -25,6 +20,11 @@ QByteArray ppm(QSize size, const std::function<QRgb(int, int)>& colour)
         }
     }
     return NetpbmFixture::encode(image, false);
+}
+
+QByteArray ppm(const QImage& picture)
+{
+    return ppm(picture.size(), [&picture](int x, int y) { return picture.pixel(x, y); });
 }
 
 QByteArray pbm(QSize size, const std::function<bool(int, int)>& black)

@@ -15,10 +15,8 @@
 // Small real image files and PDFs that the tests write themselves.
 namespace fixtures {
 
-// Distinct for every pixel of an image up to 512 x 512.
-QRgb pattern(int x, int y);
-
 QByteArray ppm(QSize size, const std::function<QRgb(int, int)>& colour);
+QByteArray ppm(const QImage& picture);
 // A raw bitmap ("P4"); a set pixel is black.
 QByteArray pbm(QSize size, const std::function<bool(int, int)>& black);
 QByteArray solidPpm(QSize size, QRgb colour);

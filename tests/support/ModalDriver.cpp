@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+namespace fixtures {
+
 namespace {
 constexpr int kPollMilliseconds = 20;
 // An answered prompt that stays open this long did not take its answer.
@@ -106,3 +108,5 @@ bool ModalDriver::typeIntoFileDialog(QWidget* modal, QFileDialog::FileMode mode,
     QTest::keyClick(name, Qt::Key_Return);
     return true;
 }
+
+} // namespace fixtures

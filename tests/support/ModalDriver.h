@@ -12,6 +12,8 @@
 
 class QWidget;
 
+namespace fixtures {
+
 // Answers the real modal widgets that come up while a command runs, one
 // step each, in order, from a timer, as a user would. A step gets the
 // widget and returns false when it is not the one it expects. The run's
@@ -54,3 +56,5 @@ private:
     bool m_failed = false;
     QStringList m_problems;
 };
+
+} // namespace fixtures

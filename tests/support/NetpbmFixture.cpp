@@ -1,67 +1,19 @@
 #include "NetpbmFixture.h"
 
-#include "support/Xorshift.h"
+#include "support/Pictures.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-// Changing it would change the pixels of every seed.
-constexpr uint32_t kSeedOffset = 0x9e3779b9u;
+namespace fixtures {
 
+namespace {
 uint16_t scaleTo16(uint16_t sample, int maxval)
 {
     return uint16_t((uint32_t(sample) * 65535u + uint32_t(maxval) / 2) / uint32_t(maxval));
 }
 } // namespace
-
-NetpbmFixture::Image NetpbmFixture::pattern(Kind kind, int width, int height, uint32_t seed)
-{
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.channels = (kind == Kind::Colour || kind == Kind::Colour16) ? 3 : 1;
-    switch (kind) {
-    case Kind::Bitmap:
-        image.maxval = 1;
-        break;
-    case Kind::Grey:
-    case Kind::Colour:
-        image.maxval = 255;
-        break;
-    case Kind::Grey16:
-    case Kind::Colour16:
-        image.maxval = 65535;
-        break;
-    }
-    image.samples.resize(size_t(width) * size_t(height) * size_t(image.channels));
-    fixtures::Xorshift32 noise(seed, kSeedOffset);
-    size_t i = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < image.channels; ++c) {
-                const uint32_t r = noise.next();
-                if (kind == Kind::Bitmap) {
-                    // Dense on the left, sparse on the right.
-                    image.samples[i++] = uint16_t((r % uint32_t(width)) >= uint32_t(x));
-                    continue;
-                }
-                // A gradient that runs a different way in each channel, with
-                // noise of about a sixteenth of the range on top.
-                const int64_t span = int64_t(width) + height;
-                int64_t base = c == 0   ? int64_t(x) + y
-                               : c == 1 ? int64_t(width - 1 - x) + y
-                                        : int64_t(x) + (height - 1 - y);
-                base = base * image.maxval / std::max<int64_t>(span - 2, 1);
-                const int64_t jitter = int64_t(r % 33u) - 16;
-                const int64_t value = base + jitter * (image.maxval / 256 + 1);
-                image.samples[i++] = uint16_t(std::clamp<int64_t>(value, 0, image.maxval));
-            }
-        }
-    }
-    return image;
-}
 
 QByteArray NetpbmFixture::encode(const Image& image, bool ascii)
 {
@@ -103,7 +55,7 @@ QByteArray NetpbmFixture::encode(const Image& image, bool ascii)
 
 QByteArray NetpbmFixture::encode(Kind kind, int width, int height, uint32_t seed, bool ascii)
 {
-    return encode(pattern(kind, width, height, seed), ascii);
+    return encode(picture(kind, QSize(width, height), seed), ascii);
 }
 
 bool NetpbmFixture::write(const QString& path, const Image& image, bool ascii)
@@ -118,7 +70,7 @@ bool NetpbmFixture::write(const QString& path, const Image& image, bool ascii)
 bool NetpbmFixture::write(const QString& path, Kind kind, int width, int height, uint32_t seed,
                           bool ascii)
 {
-    return write(path, pattern(kind, width, height, seed), ascii);
+    return write(path, picture(kind, QSize(width, height), seed), ascii);
 }
 
 NetpbmFixture::Rgb16 NetpbmFixture::toRgb16(const Image& image)
@@ -203,3 +155,5 @@ int NetpbmFixture::maxDifference(const Rgb16& a, const Rgb16& b)
         worst = std::max(worst, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
     return (worst + 256) / 257;
 }
+
+} // namespace fixtures

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-// Writes real Netpbm files with content that is neither flat nor trivially
-// compressible (a gradient with noise), and reads any FreeImage bitmap back
-// into the same form so that a converted file can be compared pixel by pixel.
+namespace fixtures {
+
+// Writes real Netpbm files, by default of the Noise picture (Pictures.h),
+// and reads any FreeImage bitmap back into the same form so that a converted
+// file can be compared pixel by pixel.
 class NetpbmFixture
 {
 public:
@@ -41,9 +43,8 @@ public:
         std::vector<uint16_t> rgb;
     };
 
-    static Image pattern(Kind kind, int width, int height, uint32_t seed);
     static QByteArray encode(const Image& image, bool ascii);
-    // The file of pattern(kind, width, height, seed).
+    // The file of picture(kind, QSize(width, height), seed) (Pictures.h).
     static QByteArray encode(Kind kind, int width, int height, uint32_t seed, bool ascii = false);
     static bool write(const QString& path, const Image& image, bool ascii);
     static bool write(const QString& path, Kind kind, int width, int height, uint32_t seed,
@@ -56,3 +57,5 @@ public:
     // when the sizes differ.
     static int maxDifference(const Rgb16& a, const Rgb16& b);
 };
+
+} // namespace fixtures

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <algorithm>
 
+namespace fixtures {
+
 namespace {
 QByteArray number(qint64 value)
 {
@@ -170,3 +172,5 @@ bool PdfFixture::writeTo(const QString& path) const
     const QByteArray pdf = bytes();
     return file.write(pdf) == pdf.size();
 }
+
+} // namespace fixtures

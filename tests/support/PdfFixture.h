@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace fixtures {
+
 // Writes small, real PDF files: a number of pages, each drawing the image
 // XObjects placed on it, with a correct cross-reference table, so that any
 // PDF reader takes them without repairing anything.
@@ -50,3 +52,5 @@ private:
     int m_pageCount;
     QList<Image> m_images;
 };
+
+} // namespace fixtures

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace fixtures {
+
 ScopedSearchPath::ScopedSearchPath(const QStringList& folders)
     : m_wasSet(qEnvironmentVariableIsSet("PATH")), m_saved(qgetenv("PATH"))
 {
@@ -16,3 +18,5 @@ ScopedSearchPath::~ScopedSearchPath()
     else
         qunsetenv("PATH");
 }
+
+} // namespace fixtures

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+namespace fixtures {
+
 // Sets PATH to the given folders for the life of the object, so that a test
 // decides what a lookup on PATH can find, and puts the old value back.
 class ScopedSearchPath
@@ -17,3 +19,5 @@ private:
     bool m_wasSet;
     QByteArray m_saved;
 };
+
+} // namespace fixtures

@@ -1,4 +1,4 @@
-#include "support/ShellFixture.h"
+#include "support/AppFixture.h"
 
 #include "app/CMainFrame.h"
 #include "res/ResourceIds.h"
@@ -14,21 +14,23 @@
 #include <QTest>
 #include <QToolBar>
 
-ShellFixture::ShellFixture()
+namespace fixtures {
+
+AppFixture::AppFixture()
 {
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setApplicationName(appName());
     resetSettings();
 }
 
-void ShellFixture::resetSettings()
+void AppFixture::resetSettings()
 {
     m_settings = std::make_unique<QTemporaryDir>();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings->path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings->path());
 }
 
-std::unique_ptr<COrvaneApp> ShellFixture::start(const QStringList& arguments)
+std::unique_ptr<COrvaneApp> AppFixture::start(const QStringList& arguments)
 {
     auto app = std::make_unique<COrvaneApp>();
     if (!app->InitInstance(ShellCommand::parse(QStringList{"orvane"} + arguments)))
@@ -36,7 +38,7 @@ std::unique_ptr<COrvaneApp> ShellFixture::start(const QStringList& arguments)
     return app;
 }
 
-std::unique_ptr<COrvaneApp> ShellFixture::startActive(const QStringList& arguments)
+std::unique_ptr<COrvaneApp> AppFixture::startActive(const QStringList& arguments)
 {
     auto app = start(arguments);
     if (!app || !activate(app->mainFrame()))
@@ -44,41 +46,41 @@ std::unique_ptr<COrvaneApp> ShellFixture::startActive(const QStringList& argumen
     return app;
 }
 
-QString ShellFixture::appName()
+QString AppFixture::appName()
 {
     return StringTable::load(ids::AFX_IDS_APP_TITLE);
 }
 
-QString ShellFixture::organization()
+QString AppFixture::organization()
 {
     return QString::fromUtf8(uitext::kSettingsOrganization);
 }
 
-QString ShellFixture::startCaption()
+QString AppFixture::startCaption()
 {
     return QStringLiteral("Pdf图片提取");
 }
 
-bool ShellFixture::activate(CMainFrame* frame)
+bool AppFixture::activate(CMainFrame* frame)
 {
     frame->activateWindow();
     return QTest::qWaitForWindowActive(frame);
 }
 
-void ShellFixture::press(CMainFrame* frame, const QKeySequence& keys)
+void AppFixture::press(CMainFrame* frame, const QKeySequence& keys)
 {
     // To the widget with the focus, as the window system sends them.
     QWidget* target = frame->focusWidget() ? frame->focusWidget() : frame;
     QTest::keySequence(target, keys);
 }
 
-QAction* ShellFixture::menuAction(CMainFrame* frame, int id)
+QAction* AppFixture::menuAction(CMainFrame* frame, int id)
 {
     QAction* action = frame->action(id);
     return action && popupHolding(frame, action) ? action : nullptr;
 }
 
-QMenu* ShellFixture::popupHolding(CMainFrame* frame, QAction* action)
+QMenu* AppFixture::popupHolding(CMainFrame* frame, QAction* action)
 {
     for (QAction* popup : frame->menuBar()->actions()) {
         if (popup->menu() && popup->menu()->actions().contains(action))
@@ -87,8 +89,10 @@ QMenu* ShellFixture::popupHolding(CMainFrame* frame, QAction* action)
     return nullptr;
 }
 
-QAction* ShellFixture::toolbarAction(CMainFrame* frame, int id)
+QAction* AppFixture::toolbarAction(CMainFrame* frame, int id)
 {
     QAction* action = frame->action(id);
     return action && frame->toolBar()->actions().contains(action) ? action : nullptr;
 }
+
+} // namespace fixtures

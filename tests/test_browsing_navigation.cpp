@@ -1,11 +1,12 @@
 #include "browsing/ListingWalk.h"
 #include "extraction/CDlgtype.h"
-#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
+#include "support/BrowsingFixture.h"
 #include "support/ImageFixtures.h"
 #include "support/PdfFixture.h"
-#include "support/ViewFixture.h"
+#include "support/PromptScript.h"
 #include "support/WidgetProbes.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ using namespace fixtures;
 
 // Which entry of the folder the view shows, and how Next and Previous move
 // the index.
-class TestViewNavigation : public QObject, public ViewFixture
+class TestBrowsingNavigation : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
 private slots:
@@ -37,7 +38,7 @@ private slots:
     void accessibleNameIsTheShownFile();
 };
 
-void TestViewNavigation::walkOverListing_data()
+void TestBrowsingNavigation::walkOverListing_data()
 {
     QTest::addColumn<int>("entries");
     QTest::addColumn<int>("index");
@@ -52,7 +53,7 @@ void TestViewNavigation::walkOverListing_data()
     QTest::newRow("empty listing") << 0 << 5 << 0 << 5;
 }
 
-void TestViewNavigation::walkOverListing()
+void TestBrowsingNavigation::walkOverListing()
 {
     QFETCH(int, entries);
     QFETCH(int, index);
@@ -70,7 +71,7 @@ void TestViewNavigation::walkOverListing()
         QCOMPARE(result.entry, &listing[position - 1]);
 }
 
-void TestViewNavigation::firstImageShownAfterExtraction()
+void TestBrowsingNavigation::firstImageShownAfterExtraction()
 {
     const QRgb red = qRgb(220, 20, 30);
     const QRgb blue = qRgb(10, 40, 200);
@@ -80,12 +81,12 @@ void TestViewNavigation::firstImageShownAfterExtraction()
     second.fill(blue);
     QTemporaryDir pdfFolder;
     const QString pdfPath = pdfFolder.filePath(QStringLiteral("two.pdf"));
-    PdfFixture pdf(1);
-    pdf.addImage(1, first, PdfFixture::ColorSpace::Rgb8);
-    pdf.addImage(1, second, PdfFixture::ColorSpace::Rgb8);
+    fixtures::PdfFixture pdf(1);
+    pdf.addImage(1, first, fixtures::PdfFixture::ColorSpace::Rgb8);
+    pdf.addImage(1, second, fixtures::PdfFixture::ColorSpace::Rgb8);
     QVERIFY(pdf.writeTo(pdfPath));
 
-    ModalPrompts::Script script;
+    fixtures::PromptScript script;
     script.openFileAnswers.push_back(pdfPath);
     script.folderAnswers.push_back(m_folder->path());
     // Keep the tool's own files, so the colours come through unchanged.
@@ -113,7 +114,7 @@ void TestViewNavigation::firstImageShownAfterExtraction()
     QCOMPARE(m_document->m_nImageIndex, 2);
 }
 
-void TestViewNavigation::indexPastEndShowsLastEntry()
+void TestBrowsingNavigation::indexPastEndShowsLastEntry()
 {
     // Natural order: pdf-2 before pdf-10.
     QVERIFY(!writeImage("pdf-1.ppm", solidPpm({8, 8}, qRgb(255, 0, 0))).isEmpty());
@@ -130,7 +131,7 @@ void TestViewNavigation::indexPastEndShowsLastEntry()
     QCOMPARE(m_document->m_nImageIndex, 2);
 }
 
-void TestViewNavigation::nothingToShowKeepsIndex_data()
+void TestBrowsingNavigation::nothingToShowKeepsIndex_data()
 {
     QTest::addColumn<QString>("folder"); // relative to the test's folder; "" for none
     QTest::addColumn<int>("index");
@@ -140,7 +141,7 @@ void TestViewNavigation::nothingToShowKeepsIndex_data()
     QTest::newRow("no extraction yet") << "" << 1;
 }
 
-void TestViewNavigation::nothingToShowKeepsIndex()
+void TestBrowsingNavigation::nothingToShowKeepsIndex()
 {
     QFETCH(QString, folder);
     QFETCH(int, index);
@@ -160,7 +161,7 @@ void TestViewNavigation::nothingToShowKeepsIndex()
     QCOMPARE(m_document->m_nImageIndex, index + 1);
 }
 
-void TestViewNavigation::entriesThatDrawNothingStillCount_data()
+void TestBrowsingNavigation::entriesThatDrawNothingStillCount_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<bool>("drawn");
@@ -170,7 +171,7 @@ void TestViewNavigation::entriesThatDrawNothingStillCount_data()
     QTest::newRow("image after them") << 4 << true;
 }
 
-void TestViewNavigation::entriesThatDrawNothingStillCount()
+void TestBrowsingNavigation::entriesThatDrawNothingStillCount()
 {
     QFETCH(int, index);
     QFETCH(bool, drawn);
@@ -189,7 +190,7 @@ void TestViewNavigation::entriesThatDrawNothingStillCount()
     QCOMPARE(m_document->m_nImageIndex, index);
 }
 
-void TestViewNavigation::previousStopsAtFirstImage()
+void TestBrowsingNavigation::previousStopsAtFirstImage()
 {
     QVERIFY(!writeImage("pdf-1.ppm", solidPpm({8, 8}, qRgb(255, 0, 0))).isEmpty());
     QVERIFY(!writeImage("pdf-2.ppm", solidPpm({8, 8}, qRgb(0, 0, 255))).isEmpty());
@@ -205,7 +206,7 @@ void TestViewNavigation::previousStopsAtFirstImage()
 
 // A screen reader hears the name of the file shown, and nothing while
 // nothing is shown.
-void TestViewNavigation::accessibleNameIsTheShownFile()
+void TestBrowsingNavigation::accessibleNameIsTheShownFile()
 {
     QVERIFY(!writeImage("pdf-1.ppm", solidPpm({8, 8}, qRgb(255, 0, 0))).isEmpty());
     QVERIFY(!writeImage("pdf-2.ppm", solidPpm({8, 8}, qRgb(0, 255, 0))).isEmpty());
@@ -239,5 +240,5 @@ void TestViewNavigation::accessibleNameIsTheShownFile()
     QCOMPARE(afterDraw(), QString());
 }
 
-QTEST_MAIN(TestViewNavigation)
-#include "test_view_navigation.moc"
+QTEST_MAIN(TestBrowsingNavigation)
+#include "test_browsing_navigation.moc"

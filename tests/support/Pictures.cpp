@@ -1,4 +1,4 @@
-#include "support/PhotoFixture.h"
+#include "support/Pictures.h"
 
 #include "support/Xorshift.h"
 
@@ -6,13 +6,17 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace fixtures {
 
 namespace {
-// Changing it would change the picture of every seed.
-constexpr uint32_t kSeedOffset = 0x6d2b79f5u;
+// Each variant draws its own stream from a seed; changing an offset would
+// change that variant's picture for every seed.
+constexpr uint32_t kNoiseSeedOffset = 0x9e3779b9u;
+constexpr uint32_t kPhotoSeedOffset = 0x6d2b79f5u;
 
 // Random values on a grid `scale` pixels apart, smoothly interpolated.
 class ValueNoise
@@ -93,11 +97,11 @@ void paintShapes(QImage& image, Xorshift32& random)
         }
     }
 }
-} // namespace
 
-QImage photoLike(QSize size, uint32_t seed)
+// The Photo variant.
+QImage photo(QSize size, uint32_t seed)
 {
-    Xorshift32 random(seed, kSeedOffset);
+    Xorshift32 random(seed, kPhotoSeedOffset);
     QImage image(size, QImage::Format_RGB32);
     const QColor from = QColor::fromHsv(random.below(360), 80 + random.below(120), 200);
     const QColor to =
@@ -136,6 +140,107 @@ QImage photoLike(QSize size, uint32_t seed)
             line[x] =
                 qRgb(std::clamp(qRed(c) + grain, 0, 255), std::clamp(qGreen(c) + grain, 0, 255),
                      std::clamp(qBlue(c) + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+// A picture whose every pixel is computed from its place.
+QImage drawn(QSize size, const std::function<QRgb(int, int)>& colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, colour(x, y));
+    }
+    return image;
+}
+
+QImage fromSamples(const NetpbmFixture::Image& samples)
+{
+    return drawn({samples.width, samples.height}, [&samples](int x, int y) {
+        const size_t at = (size_t(y) * size_t(samples.width) + size_t(x)) * 3;
+        return qRgb(samples.samples[at], samples.samples[at + 1], samples.samples[at + 2]);
+    });
+}
+} // namespace
+
+QRgb cardPixel(int x, int y)
+{
+    return qRgb(x % 256, y % 256, 60 + (x / 256) * 50 + (y / 256) * 100);
+}
+
+QImage picture(Variant variant, QSize size, uint32_t seed)
+{
+    const int s = int(seed);
+    switch (variant) {
+    case Variant::Card:
+        return drawn(size, cardPixel);
+    case Variant::Weave:
+        return drawn(size, [s](int x, int y) {
+            return qRgb((x * 41 + s * 13) % 256, (y * 67 + s) % 256, (x * y * 5 + s * 29) % 256);
+        });
+    case Variant::Plaid:
+        return drawn(size, [](int x, int y) {
+            return qRgb((x * 37 + y * 11) % 256, (y * 53) % 256, (x * y * 7) % 256);
+        });
+    case Variant::Lattice:
+        return drawn(size, [s](int x, int y) {
+            return qRgb((x * 3 + s * 40) % 256, (y * 5 + s * 70) % 256, (x ^ y ^ s) % 256);
+        });
+    case Variant::Noise:
+        return fromSamples(picture(NetpbmFixture::Kind::Colour, size, seed));
+    case Variant::Photo:
+        break;
+    }
+    return photo(size, seed);
+}
+
+NetpbmFixture::Image picture(NetpbmFixture::Kind kind, QSize size, uint32_t seed)
+{
+    using Kind = NetpbmFixture::Kind;
+    const int width = size.width();
+    const int height = size.height();
+    NetpbmFixture::Image image;
+    image.width = width;
+    image.height = height;
+    image.channels = (kind == Kind::Colour || kind == Kind::Colour16) ? 3 : 1;
+    switch (kind) {
+    case Kind::Bitmap:
+        image.maxval = 1;
+        break;
+    case Kind::Grey:
+    case Kind::Colour:
+        image.maxval = 255;
+        break;
+    case Kind::Grey16:
+    case Kind::Colour16:
+        image.maxval = 65535;
+        break;
+    }
+    image.samples.resize(size_t(width) * size_t(height) * size_t(image.channels));
+    Xorshift32 noise(seed, kNoiseSeedOffset);
+    size_t i = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < image.channels; ++c) {
+                const uint32_t r = noise.next();
+                if (kind == Kind::Bitmap) {
+                    // Dense on the left, sparse on the right.
+                    image.samples[i++] = uint16_t((r % uint32_t(width)) >= uint32_t(x));
+                    continue;
+                }
+                // A gradient that runs a different way in each channel, with
+                // noise of about a sixteenth of the range on top.
+                const int64_t span = int64_t(width) + height;
+                int64_t base = c == 0   ? int64_t(x) + y
+                               : c == 1 ? int64_t(width - 1 - x) + y
+                                        : int64_t(x) + (height - 1 - y);
+                base = base * image.maxval / std::max<int64_t>(span - 2, 1);
+                const int64_t jitter = int64_t(r % 33u) - 16;
+                const int64_t value = base + jitter * (image.maxval / 256 + 1);
+                image.samples[i++] = uint16_t(std::clamp<int64_t>(value, 0, image.maxval));
+            }
         }
     }
     return image;

@@ -1,7 +1,7 @@
+#include "support/BrowsingFixture.h"
 #include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
 #include "support/NonRegularFiles.h"
-#include "support/ViewFixture.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(Plant)
 
 // Files of images' names that are not what they claim: the view draws
 // nothing for them, comes back at once and stays responsive.
-class TestViewHostileFiles : public QObject, public ViewFixture
+class TestBrowsingHostileFiles : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
 private slots:
@@ -37,7 +37,7 @@ private slots:
     void plantedFileDrawsNothing();
 };
 
-void TestViewHostileFiles::plantedFileDrawsNothing_data()
+void TestBrowsingHostileFiles::plantedFileDrawsNothing_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<Plant>("plant");
@@ -59,19 +59,19 @@ void TestViewHostileFiles::plantedFileDrawsNothing_data()
     QTest::newRow("float map") << "pdf-000.pfm" << kBytes << pfm("Pf", 1, {0.5f, 0.5f, 0.5f, 0.5f});
     // The program's own formats, with headers that lie.
     QTest::newRow("BMP header claiming 20000 x 20000")
-        << "pdf-000.bmp" << kBytes << hostile::bmpHeaderOnly(20000, 20000);
+        << "pdf-000.bmp" << kBytes << fixtures::bmpHeaderOnly(20000, 20000);
     QTest::newRow("RLE BMP claiming 100000 x 20000 in two bytes")
-        << "pdf-000.bmp" << kBytes << hostile::rleBmpEndingAtOnce(100000, 20000);
+        << "pdf-000.bmp" << kBytes << fixtures::rleBmpEndingAtOnce(100000, 20000);
     QTest::newRow("PPM header claiming 30000 x 30000")
-        << "pdf-000.ppm" << kBytes << hostile::ppmHeaderOnly(30000, 30000);
+        << "pdf-000.ppm" << kBytes << fixtures::ppmHeaderOnly(30000, 30000);
     QTest::newRow("PNG header claiming 20000 x 20000")
-        << "pdf-000.png" << kBytes << hostile::pngHeaderOnly(20000, 20000);
+        << "pdf-000.png" << kBytes << fixtures::pngHeaderOnly(20000, 20000);
     QTest::newRow("TIFF of separated planes")
-        << "pdf-000.tif" << kBytes << hostile::tiffSeparatedCmykTwoSamples();
+        << "pdf-000.tif" << kBytes << fixtures::tiffSeparatedCmykTwoSamples();
     QTest::newRow("LZW TIFF claiming 40000 x 40000")
-        << "pdf-000.tif" << kBytes << hostile::tiffClaiming(40000, 40000);
+        << "pdf-000.tif" << kBytes << fixtures::tiffClaiming(40000, 40000);
     QTest::newRow("TIFF giving its width twice")
-        << "pdf-000.tif" << kBytes << hostile::tiffWithWidthTwice(60000, 60000);
+        << "pdf-000.tif" << kBytes << fixtures::tiffWithWidthTwice(60000, 60000);
     QTest::newRow("empty PNG") << "pdf-000.png" << kBytes << QByteArray();
     QTest::newRow("empty JPEG") << "pdf-000.jpg" << kBytes << QByteArray();
     // Not regular files.
@@ -83,7 +83,7 @@ void TestViewHostileFiles::plantedFileDrawsNothing_data()
         << "pdf-000.pgm" << Plant(NonRegular::DeviceLink) << QByteArray();
 }
 
-void TestViewHostileFiles::plantedFileDrawsNothing()
+void TestBrowsingHostileFiles::plantedFileDrawsNothing()
 {
     QFETCH(QString, name);
     QFETCH(Plant, plant);
@@ -124,5 +124,5 @@ void TestViewHostileFiles::plantedFileDrawsNothing()
     QVERIFY2(timer.elapsed() < 2 * kPromptMs, qPrintable(QString::number(timer.elapsed())));
 }
 
-QTEST_MAIN(TestViewHostileFiles)
-#include "test_view_hostile_files.moc"
+QTEST_MAIN(TestBrowsingHostileFiles)
+#include "test_browsing_hostile_files.moc"

@@ -3,11 +3,12 @@
 # what the program uses; run this only to redraw them. ImageMagick draws the
 # toolbar and the small icon sizes, rsvg-convert renders icons/orvane.svg.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/deps.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
 # Only these tools; the build itself needs none of them.
 orvane_packages=(imagemagick librsvg2-bin fonts-dejavu-core)
 orvane_install_missing
-cd "$(dirname "${BASH_SOURCE[0]}")"
+# The drawings are written where the build takes them from.
+cd "$orvane_root/res"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 convert=/usr/bin/convert

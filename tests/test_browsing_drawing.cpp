@@ -1,8 +1,8 @@
 #include "imageio/DisplayImage.h"
 #include "imageio/FreeImageBitmap.h"
+#include "support/BrowsingFixture.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
-#include "support/ViewFixture.h"
 
 #include <QFile>
 #include <QPainter>
@@ -12,7 +12,7 @@ using namespace fixtures;
 
 // How the view draws images of every depth and kind, and a file replaced
 // under the same name.
-class TestViewDrawing : public QObject, public ViewFixture
+class TestBrowsingDrawing : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
 private slots:
@@ -35,7 +35,7 @@ template <std::size_t N> QByteArray bytesOf(const char (&text)[N])
 }
 } // namespace
 
-void TestViewDrawing::imageColours_data()
+void TestBrowsingDrawing::imageColours_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("data");
@@ -84,7 +84,7 @@ void TestViewDrawing::imageColours_data()
                                               << colours;
 }
 
-void TestViewDrawing::imageColours()
+void TestBrowsingDrawing::imageColours()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, data);
@@ -103,7 +103,7 @@ void TestViewDrawing::imageColours()
     QCOMPARE(image.pixel(0, 2), background(*m_view));
 }
 
-void TestViewDrawing::replacedFileIsDrawnAnew()
+void TestBrowsingDrawing::replacedFileIsDrawnAnew()
 {
     const QString path = writeImage("pdf-1.ppm", solidPpm({20, 20}, qRgb(255, 0, 0)));
     QVERIFY(!path.isEmpty());
@@ -121,19 +121,19 @@ void TestViewDrawing::replacedFileIsDrawnAnew()
     QCOMPARE(shown(*m_view).pixel(5, 5), qRgb(0, 0, 255));
 }
 
-Q_DECLARE_METATYPE(NetpbmFixture::Kind)
+Q_DECLARE_METATYPE(fixtures::NetpbmFixture::Kind)
 Q_DECLARE_METATYPE(FREE_IMAGE_FORMAT)
 
 // Every kind of file the program writes passes the checks made before a
 // decode, and is drawn as FreeImage decodes it.
-void TestViewDrawing::writtenKindsDrawAsFreeImageDecodes_data()
+void TestBrowsingDrawing::writtenKindsDrawAsFreeImageDecodes_data()
 {
-    QTest::addColumn<NetpbmFixture::Kind>("kind");
+    QTest::addColumn<fixtures::NetpbmFixture::Kind>("kind");
     QTest::addColumn<bool>("ascii");
     QTest::addColumn<QString>("name");
     QTest::addColumn<FREE_IMAGE_FORMAT>("format"); // FIF_UNKNOWN: the Netpbm file itself
 
-    using Kind = NetpbmFixture::Kind;
+    using Kind = fixtures::NetpbmFixture::Kind;
     QTest::newRow("plain PBM") << Kind::Bitmap << true << "pdf-1.pbm" << FIF_UNKNOWN;
     QTest::newRow("plain PGM") << Kind::Grey << true << "pdf-1.pgm" << FIF_UNKNOWN;
     QTest::newRow("plain PPM") << Kind::Colour << true << "pdf-1.ppm" << FIF_UNKNOWN;
@@ -152,15 +152,15 @@ void TestViewDrawing::writtenKindsDrawAsFreeImageDecodes_data()
     QTest::newRow("48-bit PNG") << Kind::Colour16 << false << "pdf-1.png" << FIF_PNG;
 }
 
-void TestViewDrawing::writtenKindsDrawAsFreeImageDecodes()
+void TestBrowsingDrawing::writtenKindsDrawAsFreeImageDecodes()
 {
-    QFETCH(NetpbmFixture::Kind, kind);
+    QFETCH(fixtures::NetpbmFixture::Kind, kind);
     QFETCH(bool, ascii);
     QFETCH(QString, name);
     QFETCH(FREE_IMAGE_FORMAT, format);
 
     const QSize size(43, 29);
-    QByteArray data = NetpbmFixture::encode(kind, size.width(), size.height(), 11, ascii);
+    QByteArray data = fixtures::NetpbmFixture::encode(kind, size.width(), size.height(), 11, ascii);
     if (format != FIF_UNKNOWN)
         data = convertedNetpbm(data, format);
     QVERIFY(!data.isEmpty());
@@ -180,5 +180,5 @@ void TestViewDrawing::writtenKindsDrawAsFreeImageDecodes()
     QCOMPARE(image, expected);
 }
 
-QTEST_MAIN(TestViewDrawing)
-#include "test_view_drawing.moc"
+QTEST_MAIN(TestBrowsingDrawing)
+#include "test_browsing_drawing.moc"

@@ -1,5 +1,6 @@
+#include "support/BrowsingFixture.h"
 #include "support/ImageFixtures.h"
-#include "support/ViewFixture.h"
+#include "support/Pictures.h"
 
 #include <QScreen>
 #include <QScrollBar>
@@ -29,7 +30,7 @@ bool pbmBlack(int x, int y)
 } // namespace
 
 // The scroll bars: when they show, their ranges, and what moves them.
-class TestViewScrolling : public QObject, public ViewFixture
+class TestBrowsingScrolling : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
 private slots:
@@ -49,7 +50,7 @@ private slots:
     void scrolledImageRowByRow();
 };
 
-void TestViewScrolling::scrollBarsFollowImage_data()
+void TestBrowsingScrolling::scrollBarsFollowImage_data()
 {
     QTest::addColumn<QSize>("imageSize");
     QTest::addColumn<bool>("bars");
@@ -60,12 +61,12 @@ void TestViewScrolling::scrollBarsFollowImage_data()
     QTest::newRow("tall only") << QSize(120, 300) << true;
 }
 
-void TestViewScrolling::scrollBarsFollowImage()
+void TestBrowsingScrolling::scrollBarsFollowImage()
 {
     QFETCH(QSize, imageSize);
     QFETCH(bool, bars);
 
-    QVERIFY(!writeImage("pdf-1.ppm", ppm(imageSize, pattern)).isEmpty());
+    QVERIFY(!writeImage("pdf-1.ppm", ppm(imageSize, cardPixel)).isEmpty());
     showFolder(1);
     QImage image = shown(*m_view);
 
@@ -99,14 +100,14 @@ void TestViewScrolling::scrollBarsFollowImage()
     for (const QPoint& probe : probes) {
         const QPoint at = probe + scrolled;
         const bool inImage = at.x() < imageSize.width() && at.y() < imageSize.height();
-        QCOMPARE(image.pixel(probe), inImage ? pattern(at.x(), at.y()) : background(*m_view));
+        QCOMPARE(image.pixel(probe), inImage ? cardPixel(at.x(), at.y()) : background(*m_view));
     }
 }
 
-void TestViewScrolling::narrowImageAfterScrolledWideOne()
+void TestBrowsingScrolling::narrowImageAfterScrolledWideOne()
 {
     const auto other = [](int x, int y) { return qRgb(255 - x, 255 - y, 0); };
-    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, pattern)).isEmpty());
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, cardPixel)).isEmpty());
     QVERIFY(!writeImage("pdf-2.ppm", ppm({60, 40}, other)).isEmpty());
     showFolder(1);
     shown(*m_view);
@@ -116,7 +117,7 @@ void TestViewScrolling::narrowImageAfterScrolledWideOne()
     vertical->setValue(20);
     const int horizontalMax = horizontal->maximum();
     const int verticalMax = vertical->maximum();
-    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(30, 20));
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(30, 20));
 
     // Drawn shifted by the same amount, under the same bars.
     m_view->OnNextImage();
@@ -148,9 +149,9 @@ void TestViewScrolling::narrowImageAfterScrolledWideOne()
     QCOMPARE(m_document->m_nImageIndex, 2);
 }
 
-void TestViewScrolling::wheelDoesNotScroll()
+void TestBrowsingScrolling::wheelDoesNotScroll()
 {
-    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, pattern)).isEmpty());
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, cardPixel)).isEmpty());
     showFolder(1);
     shown(*m_view);
     QScrollBar* horizontal = m_view->horizontalScrollBar();
@@ -171,7 +172,7 @@ void TestViewScrolling::wheelDoesNotScroll()
     // itself does not page.
     QTest::keyClick(m_view->viewport(), Qt::Key_PageDown);
     QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(10, 10));
-    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(10, 10));
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(10, 10));
 
     // The bars themselves scroll.
     horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -179,7 +180,7 @@ void TestViewScrolling::wheelDoesNotScroll()
     const QPoint moved(10 + horizontal->singleStep(),
                        std::min(10 + vertical->pageStep(), vertical->maximum()));
     QCOMPARE(QPoint(horizontal->value(), vertical->value()), moved);
-    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(moved.x(), moved.y()));
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(moved.x(), moved.y()));
 }
 
 namespace {
@@ -203,7 +204,7 @@ void pressKeys(const QList<int>& keys, Qt::KeyboardModifiers modifiers = Qt::NoM
 
 // From the position (10, 10) of a 400 x 300 image, in line steps (a tenth
 // of the client area) or to the ends.
-void TestViewScrolling::keysScrollWhileBarsShow_data()
+void TestBrowsingScrolling::keysScrollWhileBarsShow_data()
 {
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<int>("modifiers");
@@ -233,14 +234,14 @@ void TestViewScrolling::keysScrollWhileBarsShow_data()
                                << "";
 }
 
-void TestViewScrolling::keysScrollWhileBarsShow()
+void TestBrowsingScrolling::keysScrollWhileBarsShow()
 {
     QFETCH(QList<int>, keys);
     QFETCH(int, modifiers);
     QFETCH(QPoint, lines);
     QFETCH(QString, end);
 
-    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, pattern)).isEmpty());
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, cardPixel)).isEmpty());
     showFolder(1);
     shown(*m_view);
     QScrollBar* horizontal = m_view->horizontalScrollBar();
@@ -267,10 +268,10 @@ void TestViewScrolling::keysScrollWhileBarsShow()
                           std::clamp(10 + lines.y() * line.height(), 0, maximum.y()));
     QCOMPARE(QPoint(horizontal->value(), vertical->value()), expected);
     QCOMPARE(m_view->scrollModel().position(), expected);
-    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(expected.x(), expected.y()));
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(expected.x(), expected.y()));
 }
 
-void TestViewScrolling::keysDoNothingWithoutBars_data()
+void TestBrowsingScrolling::keysDoNothingWithoutBars_data()
 {
     QTest::addColumn<int>("key");
     for (const int key :
@@ -279,10 +280,10 @@ void TestViewScrolling::keysDoNothingWithoutBars_data()
 }
 
 // A narrow image after start-up: the bars hide, and no key scrolls.
-void TestViewScrolling::keysDoNothingWithoutBars()
+void TestBrowsingScrolling::keysDoNothingWithoutBars()
 {
     QFETCH(int, key);
-    QVERIFY(!writeImage("pdf-1.ppm", ppm({60, 40}, pattern)).isEmpty());
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({60, 40}, cardPixel)).isEmpty());
     showFolder(1);
     shown(*m_view);
     QVERIFY(!m_view->horizontalScrollBar()->isVisible());
@@ -293,17 +294,17 @@ void TestViewScrolling::keysDoNothingWithoutBars()
 
     QVERIFY(m_view->scrollModel() == before);
     QCOMPARE(m_view->scrollModel().position(), QPoint(0, 0));
-    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(0, 0));
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(0, 0));
 }
 
-void TestViewScrolling::newDocumentResetsIndexAndScroll()
+void TestBrowsingScrolling::newDocumentResetsIndexAndScroll()
 {
-    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, pattern)).isEmpty());
-    QVERIFY(!writeImage("pdf-2.ppm", ppm({400, 300}, pattern)).isEmpty());
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, cardPixel)).isEmpty());
+    QVERIFY(!writeImage("pdf-2.ppm", ppm({400, 300}, cardPixel)).isEmpty());
     showFolder(2);
     shown(*m_view);
     m_view->horizontalScrollBar()->setValue(50);
-    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(50, 0));
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(50, 0));
 
     QVERIFY(m_document->OnNewDocument());
     m_view->OnInitialUpdate();
@@ -316,18 +317,18 @@ void TestViewScrolling::newDocumentResetsIndexAndScroll()
     m_view->OnPrevImage();
     QCOMPARE(m_document->m_nImageIndex, 0);
     m_view->OnNextImage();
-    QCOMPARE(shown(*m_view).pixel(0, 0), pattern(0, 0));
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(0, 0));
 }
 
-void TestViewScrolling::scrolledImageRowByRow_data()
+void TestBrowsingScrolling::scrolledImageRowByRow_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<std::function<QRgb(int, int)>>("colour");
 
     const QSize size(403, 301);
-    QTest::newRow("24-bit") << "pdf-1.ppm" << ppm(size, pattern)
-                            << std::function<QRgb(int, int)>(pattern);
+    QTest::newRow("24-bit") << "pdf-1.ppm" << ppm(size, cardPixel)
+                            << std::function<QRgb(int, int)>(cardPixel);
     QTest::newRow("1-bit") << "pdf-1.pbm" << pbm(size, pbmBlack)
                            << std::function<QRgb(int, int)>([](int x, int y) {
                                   return pbmBlack(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
@@ -336,7 +337,7 @@ void TestViewScrolling::scrolledImageRowByRow_data()
 
 // Every pixel of the client area, after whole repaints and after scroll
 // steps that repaint only the uncovered strip.
-void TestViewScrolling::scrolledImageRowByRow()
+void TestBrowsingScrolling::scrolledImageRowByRow()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, data);
@@ -387,5 +388,5 @@ void TestViewScrolling::scrolledImageRowByRow()
     QCOMPARE(check(shown(*m_view), "whole at the end"), QString());
 }
 
-QTEST_MAIN(TestViewScrolling)
-#include "test_view_scrolling.moc"
+QTEST_MAIN(TestBrowsingScrolling)
+#include "test_browsing_scrolling.moc"

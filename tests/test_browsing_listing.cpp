@@ -1,8 +1,8 @@
 #include "browsing/ListingWalk.h"
+#include "support/BrowsingFixture.h"
+#include "support/ImageFixtures.h"
 #include "system/FileFinder.h"
 #include "system/ListingCache.h"
-#include "support/ImageFixtures.h"
-#include "support/ViewFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,7 +29,7 @@ QStringList names(const QList<FoundFile>& listing)
 
 // The view lists its folder at every repaint but takes the listing anew
 // only when the folder has changed.
-class TestViewListing : public QObject, public ViewFixture
+class TestBrowsingListing : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
 private slots:
@@ -42,7 +42,7 @@ private slots:
     void drawnImageFollowsChangesBetweenRepaints();
 };
 
-void TestViewListing::unchangedFolderIsNotListedAgain()
+void TestBrowsingListing::unchangedFolderIsNotListedAgain()
 {
     for (int i = 1; i <= 3; ++i)
         QVERIFY(!writeImage(QStringLiteral("pdf-%1.ppm").arg(i), solidPpm({4, 4}, colourOf(i)))
@@ -67,7 +67,7 @@ void TestViewListing::unchangedFolderIsNotListedAgain()
 
 // Without the distrust of a fresh listing, a change within the clock tick
 // of the one before would go unseen.
-void TestViewListing::changesInTheSameTickAreSeen()
+void TestBrowsingListing::changesInTheSameTickAreSeen()
 {
     const QString folder = m_folder->path();
     const QString pattern = QStringLiteral("pdf-*.*");
@@ -85,7 +85,7 @@ void TestViewListing::changesInTheSameTickAreSeen()
 // would leave the folder's times as they were: a listing taken that soon
 // after a change is taken again, until the folder has been still longer
 // than the file system's granularity.
-void TestViewListing::listingTakenRightAfterChangeIsTakenAgain()
+void TestBrowsingListing::listingTakenRightAfterChangeIsTakenAgain()
 {
     const QString folder = m_folder->path();
     const QString pattern = QStringLiteral("pdf-*.*");
@@ -107,7 +107,7 @@ void TestViewListing::listingTakenRightAfterChangeIsTakenAgain()
     QCOMPARE(cache.listingsTaken(), 3);
 }
 
-void TestViewListing::drawnImageFollowsChangesBetweenRepaints()
+void TestBrowsingListing::drawnImageFollowsChangesBetweenRepaints()
 {
     QDir dir(m_folder->path());
     const auto fileName = [](int number) { return QStringLiteral("pdf-%1.ppm").arg(number); };
@@ -163,5 +163,5 @@ void TestViewListing::drawnImageFollowsChangesBetweenRepaints()
     }
 }
 
-QTEST_MAIN(TestViewListing)
-#include "test_view_listing.moc"
+QTEST_MAIN(TestBrowsingListing)
+#include "test_browsing_listing.moc"

@@ -1,8 +1,8 @@
 #include "app/CMainFrame.h"
-#include "uikit/StatusBar.h"
 #include "res/ResourceIds.h"
-#include "support/ShellFixture.h"
+#include "support/AppFixture.h"
 #include "support/WidgetProbes.h"
+#include "uikit/StatusBar.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -13,7 +13,7 @@
 // The toolbar and the status bar: buttons, icons and the pane texts.
 Q_DECLARE_METATYPE(LockKeyState)
 
-class TestShellBars : public QObject
+class TestAppBars : public QObject
 {
     Q_OBJECT
 private slots:
@@ -27,15 +27,15 @@ private slots:
     void toolbarButtonsAndIcon();
 
 private:
-    ShellFixture m_fixture;
+    fixtures::AppFixture m_fixture;
 };
 
-void TestShellBars::init()
+void TestAppBars::init()
 {
     m_fixture.resetSettings();
 }
 
-void TestShellBars::statusPaneFollowsToolbarButtons_data()
+void TestAppBars::statusPaneFollowsToolbarButtons_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("text");
@@ -45,17 +45,18 @@ void TestShellBars::statusPaneFollowsToolbarButtons_data()
     QTest::newRow("about") << int(ids::ID_APP_ABOUT) << "显示程序信息、版本号和版权";
 }
 
-void TestShellBars::statusPaneFollowsToolbarButtons()
+void TestAppBars::statusPaneFollowsToolbarButtons()
 {
     QFETCH(int, id);
     QFETCH(QString, text);
-    auto app = ShellFixture::start();
+    auto app = fixtures::AppFixture::start();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     StatusBar* bar = frame->messageBar();
     QCOMPARE(bar->messageText(), QStringLiteral("就绪"));
 
-    QWidget* button = frame->toolBar()->widgetForAction(ShellFixture::toolbarAction(frame, id));
+    QWidget* button =
+        frame->toolBar()->widgetForAction(fixtures::AppFixture::toolbarAction(frame, id));
     QVERIFY(button);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(button, &enter);
@@ -72,15 +73,15 @@ void TestShellBars::statusPaneFollowsToolbarButtons()
     QCOMPARE(bar->messageText(), text);
 }
 
-void TestShellBars::statusPaneFollowsMenuItems()
+void TestAppBars::statusPaneFollowsMenuItems()
 {
-    auto app = ShellFixture::startActive();
+    auto app = fixtures::AppFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     StatusBar* bar = frame->messageBar();
-    QAction* extract = ShellFixture::menuAction(frame, ids::ID_EXTRACT_IMAGES_MENU);
-    QAction* exit = ShellFixture::menuAction(frame, ids::ID_APP_EXIT);
-    QMenu* menu = ShellFixture::popupHolding(frame, extract);
+    QAction* extract = fixtures::AppFixture::menuAction(frame, ids::ID_EXTRACT_IMAGES_MENU);
+    QAction* exit = fixtures::AppFixture::menuAction(frame, ids::ID_APP_EXIT);
+    QMenu* menu = fixtures::AppFixture::popupHolding(frame, extract);
     QVERIFY(menu);
 
     menu->popup(frame->mapToGlobal(QPoint(10, 10)));
@@ -93,7 +94,7 @@ void TestShellBars::statusPaneFollowsMenuItems()
     QCOMPARE(bar->messageText(), QStringLiteral("就绪"));
 }
 
-void TestShellBars::lockKeyPanesShowOnlyWhileOn_data()
+void TestAppBars::lockKeyPanesShowOnlyWhileOn_data()
 {
     QTest::addColumn<LockKeyState>("before");
     QTest::addColumn<LockKeyState>("after");
@@ -107,11 +108,11 @@ void TestShellBars::lockKeyPanesShowOnlyWhileOn_data()
 
 // What the panes show and what a screen reader hears of them, before and
 // after a lock key changes.
-void TestShellBars::lockKeyPanesShowOnlyWhileOn()
+void TestAppBars::lockKeyPanesShowOnlyWhileOn()
 {
     QFETCH(LockKeyState, before);
     QFETCH(LockKeyState, after);
-    auto app = ShellFixture::start();
+    auto app = fixtures::AppFixture::start();
     QVERIFY(app);
     StatusBar* bar = app->mainFrame()->messageBar();
     struct Pane
@@ -146,9 +147,9 @@ void TestShellBars::lockKeyPanesShowOnlyWhileOn()
     check(after);
 }
 
-void TestShellBars::toolbarButtonsAndIcon()
+void TestAppBars::toolbarButtonsAndIcon()
 {
-    auto app = ShellFixture::start();
+    auto app = fixtures::AppFixture::start();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     QToolBar* toolbar = frame->toolBar();
@@ -182,7 +183,7 @@ void TestShellBars::toolbarButtonsAndIcon()
     QCOMPARE(order.size(), 4);
     for (int i = 0; i < 4; ++i) {
         const Expected& expected = buttons[i];
-        QAction* action = ShellFixture::toolbarAction(frame, expected.id);
+        QAction* action = fixtures::AppFixture::toolbarAction(frame, expected.id);
         QCOMPARE(order[i], action);
         auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
         QVERIFY(button);
@@ -200,5 +201,5 @@ void TestShellBars::toolbarButtonsAndIcon()
         QVERIFY2(sizes.contains(size), qPrintable(QString::number(size.width())));
 }
 
-QTEST_MAIN(TestShellBars)
-#include "test_shell_bars.moc"
+QTEST_MAIN(TestAppBars)
+#include "test_app_bars.moc"

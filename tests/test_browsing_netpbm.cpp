@@ -1,15 +1,15 @@
+#include "support/BrowsingFixture.h"
 #include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
 #include "support/NonRegularFiles.h"
-#include "support/ViewFixture.h"
 
 #include <QtTest>
 #include <chrono>
 
 // The view and Netpbm files that fail the reader's checks: nothing is drawn
 // for them, where FreeImage would have drawn made-up rows or worse.
-class TestViewNetpbm : public QObject, public ViewFixture
+class TestBrowsingNetpbm : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
 private slots:
@@ -21,24 +21,24 @@ private slots:
     void fifoDrawsNothing();
 };
 
-void TestViewNetpbm::refusedFileDrawsNothing_data()
+void TestBrowsingNetpbm::refusedFileDrawsNothing_data()
 {
-    using Kind = NetpbmFixture::Kind;
+    using Kind = fixtures::NetpbmFixture::Kind;
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("sound");
     QTest::addColumn<QByteArray>("refused");
 
-    const auto raw = [](Kind kind) { return NetpbmFixture::encode(kind, 30, 20, 80); };
+    const auto raw = [](Kind kind) { return fixtures::NetpbmFixture::encode(kind, 30, 20, 80); };
     QTest::newRow("cut-off P4") << "pdf-0.pbm" << raw(Kind::Bitmap) << raw(Kind::Bitmap).chopped(1);
     QTest::newRow("cut-off P5") << "pdf-0.pgm" << raw(Kind::Grey) << raw(Kind::Grey).chopped(1);
     QTest::newRow("cut-off P6") << "pdf-0.ppm" << raw(Kind::Colour) << raw(Kind::Colour).chopped(1);
     QTest::newRow("25000 x 25000 claim")
-        << "pdf-0.ppm" << raw(Kind::Colour) << hostile::ppmClaiming25000Square();
+        << "pdf-0.ppm" << raw(Kind::Colour) << fixtures::ppmClaiming25000Square();
     QTest::newRow("width overflowing int")
-        << "pdf-0.pbm" << raw(Kind::Bitmap) << hostile::pbmWidthWrappingTo8();
+        << "pdf-0.pbm" << raw(Kind::Bitmap) << fixtures::pbmWidthWrappingTo8();
 }
 
-void TestViewNetpbm::refusedFileDrawsNothing()
+void TestBrowsingNetpbm::refusedFileDrawsNothing()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, sound);
@@ -55,7 +55,7 @@ void TestViewNetpbm::refusedFileDrawsNothing()
     QCOMPARE(m_document->m_nImageIndex, 1);
 }
 
-void TestViewNetpbm::fifoDrawsNothing()
+void TestBrowsingNetpbm::fifoDrawsNothing()
 {
     const QString fifo = m_folder->filePath("pdf-0.ppm");
     QVERIFY(fixtures::plantNonRegular(fifo, fixtures::NonRegular::Fifo));
@@ -69,5 +69,5 @@ void TestViewNetpbm::fifoDrawsNothing()
     QVERIFY(isBlank(image, background(*m_view)));
 }
 
-QTEST_MAIN(TestViewNetpbm)
-#include "test_view_netpbm.moc"
+QTEST_MAIN(TestBrowsingNetpbm)
+#include "test_browsing_netpbm.moc"

@@ -1,20 +1,15 @@
-#include "system/ChildProcess.h"
-#include "uikit/DialogBuilder.h"
-#include "imageio/DisplayImage.h"
-#include "system/FileFinder.h"
-#include "imageio/FreeImageBitmap.h"
-#include "system/Paths.h"
-#include "support/ImageFixtures.h"
 #include "support/ScopedSearchPath.h"
 #include "support/StandInTool.h"
+#include "system/ChildProcess.h"
+#include "system/FileFinder.h"
+#include "system/Paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestPlatform : public QObject
+class TestSystem : public QObject
 {
     Q_OBJECT
 private slots:
@@ -23,16 +18,13 @@ private slots:
     void titleOf_data();
     void titleOf();
     void listingIsNaturalAndCaseInsensitive();
-    void dialogUnitsConvertLikeWindows();
     void childKeepsBeginningOfStandardError_data();
     void childKeepsBeginningOfStandardError();
-    void floatSamplesDraw_data();
-    void floatSamplesDraw();
     void toolLookup_data();
     void toolLookup();
 };
 
-void TestPlatform::wildcardMatches_data()
+void TestSystem::wildcardMatches_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("pattern");
@@ -57,7 +49,7 @@ void TestPlatform::wildcardMatches_data()
                                   << "pdf-*.*" << false;
 }
 
-void TestPlatform::wildcardMatches()
+void TestSystem::wildcardMatches()
 {
     QFETCH(QString, name);
     QFETCH(QString, pattern);
@@ -65,7 +57,7 @@ void TestPlatform::wildcardMatches()
     QCOMPARE(FileFinder::matches(name, pattern), matches);
 }
 
-void TestPlatform::titleOf_data()
+void TestSystem::titleOf_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
@@ -77,14 +69,14 @@ void TestPlatform::titleOf_data()
                             << "pdf-003";
 }
 
-void TestPlatform::titleOf()
+void TestSystem::titleOf()
 {
     QFETCH(QString, name);
     QFETCH(QString, title);
     QCOMPARE(FileFinder::titleOf(name), title);
 }
 
-void TestPlatform::listingIsNaturalAndCaseInsensitive()
+void TestSystem::listingIsNaturalAndCaseInsensitive()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -107,15 +99,7 @@ void TestPlatform::listingIsNaturalAndCaseInsensitive()
     QVERIFY(FileFinder::find(QString(), "pdf-*.*").isEmpty());
 }
 
-void TestPlatform::dialogUnitsConvertLikeWindows()
-{
-    // MS Shell Dlg at 8 points and 96 dpi has the base units 6 x 13;
-    // 252 * 6 / 4 = 378, 7 * 13 / 8 = 11.375, 14 * 13 / 8 = 22.75.
-    const QRect pixels = DialogBuilder::toPixels(QRect(252, 7, 50, 14), QSize(6, 13));
-    QCOMPARE(pixels, QRect(378, 11, 75, 23));
-}
-
-void TestPlatform::childKeepsBeginningOfStandardError_data()
+void TestSystem::childKeepsBeginningOfStandardError_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QByteArray>("kept");
@@ -129,7 +113,7 @@ void TestPlatform::childKeepsBeginningOfStandardError_data()
     QTest::newRow("nothing") << "cat" << QByteArray() << 0;
 }
 
-void TestPlatform::childKeepsBeginningOfStandardError()
+void TestSystem::childKeepsBeginningOfStandardError()
 {
     QFETCH(QString, script);
     QFETCH(QByteArray, kept);
@@ -146,45 +130,6 @@ void TestPlatform::childKeepsBeginningOfStandardError()
     QCOMPARE(child.standardError(), kept);
 }
 
-// The view decodes no float maps, but DisplayImage draws any bitmap that
-// FreeImage makes.
-void TestPlatform::floatSamplesDraw_data()
-{
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QList<QRgb>>("pixels"); // top-left, top-right, bottom-left, bottom-right
-
-    const QRgb black = qRgb(0, 0, 0);
-    const QRgb white = qRgb(255, 255, 255);
-    QTest::newRow("float grey") << fixtures::pfm("Pf", 1, {0.0f, 0.5f, 1.0f, 2.5f})
-                                << QList<QRgb>{black, qRgb(128, 128, 128), white, white};
-    QTest::newRow("float colour") << fixtures::pfm("PF", 3,
-                                                   {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
-                                                    1.0f, -1.0f, 0.5f, 9.0f})
-                                  << QList<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
-                                                 qRgb(0, 128, 255)};
-}
-
-void TestPlatform::floatSamplesDraw()
-{
-    QFETCH(QByteArray, data);
-    QFETCH(QList<QRgb>, pixels);
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("map.pfm"));
-    QVERIFY(fixtures::writeFile(path, data));
-    const DisplayImage image = DisplayImage::fromBitmap(FreeImageBitmap::load(FIF_PFM, path));
-    QCOMPARE(image.size(), QSize(2, 2));
-    QImage drawn(2, 2, QImage::Format_RGB32);
-    drawn.fill(Qt::magenta);
-    QPainter painter(&drawn);
-    image.draw(painter);
-    painter.end();
-    QCOMPARE(drawn.pixel(0, 0), pixels[0]);
-    QCOMPARE(drawn.pixel(1, 0), pixels[1]);
-    QCOMPARE(drawn.pixel(0, 1), pixels[2]);
-    QCOMPARE(drawn.pixel(1, 1), pixels[3]);
-}
-
 namespace {
 // What a folder of the tool lookup holds under the name pdfimages.
 enum class Held
@@ -198,7 +143,7 @@ enum class Held
 
 Q_DECLARE_METATYPE(Held)
 
-void TestPlatform::toolLookup_data()
+void TestSystem::toolLookup_data()
 {
     QTest::addColumn<Held>("beside");
     QTest::addColumn<Held>("firstOnPath");
@@ -221,7 +166,7 @@ void TestPlatform::toolLookup_data()
         << Held::NotExecutable << Held::NotExecutable << Held::Folder << "beside";
 }
 
-void TestPlatform::toolLookup()
+void TestSystem::toolLookup()
 {
     QFETCH(Held, beside);
     QFETCH(Held, firstOnPath);
@@ -240,11 +185,11 @@ void TestPlatform::toolLookup()
         if (it.value() == Held::Folder)
             QVERIFY(QDir(folder).mkdir("pdfimages"));
     }
-    ScopedSearchPath path({root.filePath("first"), root.filePath("second")});
+    fixtures::ScopedSearchPath path({root.filePath("first"), root.filePath("second")});
 
     QCOMPARE(Paths::findTool(root.filePath("beside"), "pdfimages"),
              QDir(root.filePath(found)).filePath("pdfimages"));
 }
 
-QTEST_MAIN(TestPlatform)
-#include "test_platform.moc"
+QTEST_MAIN(TestSystem)
+#include "test_system.moc"

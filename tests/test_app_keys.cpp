@@ -2,8 +2,9 @@
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
 #include "res/ResourceIds.h"
+#include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
-#include "support/ShellFixture.h"
+#include "support/Pictures.h"
 #include "support/WidgetProbes.h"
 
 #include <QScrollBar>
@@ -33,7 +34,7 @@ QString viewName(CMainFrame* frame)
 } // namespace
 
 // Browsing and scrolling in the main window with the keyboard alone.
-class TestShellKeys : public QObject
+class TestAppKeys : public QObject
 {
     Q_OBJECT
 private slots:
@@ -48,11 +49,11 @@ private:
     // Starts the program, active, on the test's folder at the index.
     std::unique_ptr<COrvaneApp> startOn(int index);
 
-    ShellFixture m_fixture;
+    fixtures::AppFixture m_fixture;
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
-void TestShellKeys::init()
+void TestAppKeys::init()
 {
     m_fixture.resetSettings();
     m_folder = std::make_unique<QTemporaryDir>();
@@ -63,9 +64,9 @@ void TestShellKeys::init()
     }
 }
 
-std::unique_ptr<COrvaneApp> TestShellKeys::startOn(int index)
+std::unique_ptr<COrvaneApp> TestAppKeys::startOn(int index)
 {
-    auto app = ShellFixture::startActive();
+    auto app = fixtures::AppFixture::startActive();
     if (!app)
         return nullptr;
     COrvaneDoc* document = app->mainFrame()->document();
@@ -76,9 +77,9 @@ std::unique_ptr<COrvaneApp> TestShellKeys::startOn(int index)
 }
 
 // Without a mouse the view has to have the keyboard from the start.
-void TestShellKeys::viewHasTheKeyboard()
+void TestAppKeys::viewHasTheKeyboard()
 {
-    auto app = ShellFixture::startActive();
+    auto app = fixtures::AppFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     QCOMPARE(QApplication::focusWidget(), frame->view());
@@ -86,7 +87,7 @@ void TestShellKeys::viewHasTheKeyboard()
     QVERIFY(frame->view()->focusPolicy() & Qt::ClickFocus);
 }
 
-void TestShellKeys::browseKeysStepAsToolbarButtons_data()
+void TestAppKeys::browseKeysStepAsToolbarButtons_data()
 {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("id"); // the toolbar button's command
@@ -106,7 +107,7 @@ void TestShellKeys::browseKeysStepAsToolbarButtons_data()
 
 // The key and the toolbar button run the same command through the same
 // action, and leave the same index, image and name behind.
-void TestShellKeys::browseKeysStepAsToolbarButtons()
+void TestAppKeys::browseKeysStepAsToolbarButtons()
 {
     QFETCH(QString, keys);
     QFETCH(int, id);
@@ -127,7 +128,7 @@ void TestShellKeys::browseKeysStepAsToolbarButtons()
         QSignalSpy triggered(frame->action(id), &QAction::triggered);
         QSignalSpy handled(frame, &CMainFrame::commandHandled);
         if (byKey)
-            ShellFixture::press(frame, QKeySequence(keys));
+            fixtures::AppFixture::press(frame, QKeySequence(keys));
         else
             QTest::mouseClick(frame->toolBar()->widgetForAction(frame->action(id)), Qt::LeftButton);
         settle(frame);
@@ -154,10 +155,10 @@ void TestShellKeys::browseKeysStepAsToolbarButtons()
 
 // The keys reach the view through the main window as the user presses
 // them; the browse keys still step while the bars show.
-void TestShellKeys::arrowsAndEndsScrollTheShownImage()
+void TestAppKeys::arrowsAndEndsScrollTheShownImage()
 {
     // Wider and taller than the main window, so that the bars show.
-    QVERIFY(writeFile(m_folder->filePath("pdf-4.ppm"), ppm({1500, 1200}, pattern)));
+    QVERIFY(writeFile(m_folder->filePath("pdf-4.ppm"), ppm({1500, 1200}, cardPixel)));
     auto app = startOn(4);
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
@@ -169,27 +170,27 @@ void TestShellKeys::arrowsAndEndsScrollTheShownImage()
     QVERIFY(line.width() > 1 && line.height() > 1);
     const auto position = [&] { return QPoint(horizontal->value(), vertical->value()); };
 
-    ShellFixture::press(frame, QKeySequence(Qt::Key_Right));
-    ShellFixture::press(frame, QKeySequence(Qt::Key_Down));
-    ShellFixture::press(frame, QKeySequence(Qt::Key_Down));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_Right));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_Down));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_Down));
     QCOMPARE(position(), QPoint(line.width(), 2 * line.height()));
-    ShellFixture::press(frame, QKeySequence(Qt::Key_Left));
-    ShellFixture::press(frame, QKeySequence(Qt::Key_Up));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_Left));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_Up));
     QCOMPARE(position(), QPoint(0, line.height()));
-    ShellFixture::press(frame, QKeySequence(Qt::Key_End));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_End));
     QCOMPARE(position(), QPoint(horizontal->maximum(), vertical->maximum()));
     QVERIFY(horizontal->maximum() > 0 && vertical->maximum() > 0);
-    ShellFixture::press(frame, QKeySequence(Qt::Key_Home));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_Home));
     QCOMPARE(position(), QPoint(0, 0));
 
     // Page Up is the previous image, not a page of scrolling.
-    ShellFixture::press(frame, QKeySequence(Qt::Key_End));
-    ShellFixture::press(frame, QKeySequence(Qt::Key_PageUp));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_End));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageUp));
     settle(frame);
     QCOMPARE(frame->document()->m_nImageIndex, 3);
     QCOMPARE(viewName(frame), QStringLiteral("pdf-3.ppm"));
     QCOMPARE(position(), QPoint(horizontal->maximum(), vertical->maximum()));
 }
 
-QTEST_MAIN(TestShellKeys)
-#include "test_shell_keys.moc"
+QTEST_MAIN(TestAppKeys)
+#include "test_app_keys.moc"

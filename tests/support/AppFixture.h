@@ -12,12 +12,14 @@ class CMainFrame;
 class QAction;
 class QMenu;
 
+namespace fixtures {
+
 // Keeps every test's settings in a temporary folder and starts the program
 // the way main() does.
-class ShellFixture
+class AppFixture
 {
 public:
-    ShellFixture();
+    AppFixture();
 
     // Points QSettings at a fresh folder; call before each test.
     void resetSettings();
@@ -47,3 +49,5 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_settings;
 };
+
+} // namespace fixtures

@@ -1,6 +1,7 @@
 #include "browsing/ShownImageCache.h"
+#include "support/BrowsingFixture.h"
 #include "support/ImageFixtures.h"
-#include "support/ViewFixture.h"
+#include "support/Pictures.h"
 #include "system/FileFinder.h"
 
 #include <QDateTime>
@@ -18,9 +19,7 @@ namespace {
 // tells them apart everywhere.
 QByteArray picture(int seed, QSize size, FREE_IMAGE_FORMAT format)
 {
-    const QByteArray netpbm = ppm(size, [seed](int x, int y) {
-        return qRgb((x * 3 + seed * 40) % 256, (y * 5 + seed * 70) % 256, (x ^ y ^ seed) % 256);
-    });
+    const QByteArray netpbm = ppm(fixtures::picture(Variant::Lattice, size, uint32_t(seed)));
     return format == FIF_PPM ? netpbm : convertedNetpbm(netpbm, format);
 }
 
@@ -32,7 +31,7 @@ QRgb solid(int seed)
 
 // The neighbours of the shown image are decoded ahead of a step to them:
 // what is drawn stays what a fresh decode draws.
-class TestViewNeighbours : public QObject, public ViewFixture
+class TestBrowsingNeighbours : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
 private slots:
@@ -51,7 +50,7 @@ private:
     QImage coldDraw(int index);
 };
 
-QImage TestViewNeighbours::coldDraw(int index)
+QImage TestBrowsingNeighbours::coldDraw(int index)
 {
     COrvaneDoc document;
     document.m_strImageFolder = m_folder->path();
@@ -65,7 +64,7 @@ QImage TestViewNeighbours::coldDraw(int index)
     return shown(view);
 }
 
-void TestViewNeighbours::stepToDecodedNeighbourDrawsColdDecode_data()
+void TestBrowsingNeighbours::stepToDecodedNeighbourDrawsColdDecode_data()
 {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<FREE_IMAGE_FORMAT>("format");
@@ -77,7 +76,7 @@ void TestViewNeighbours::stepToDecodedNeighbourDrawsColdDecode_data()
     QTest::newRow("BMP") << "bmp" << FIF_BMP;
 }
 
-void TestViewNeighbours::stepToDecodedNeighbourDrawsColdDecode()
+void TestBrowsingNeighbours::stepToDecodedNeighbourDrawsColdDecode()
 {
     QFETCH(QString, extension);
     QFETCH(FREE_IMAGE_FORMAT, format);
@@ -105,7 +104,7 @@ void TestViewNeighbours::stepToDecodedNeighbourDrawsColdDecode()
     QCOMPARE(shown(*m_view), coldSecond);
 }
 
-void TestViewNeighbours::neighbourReplacedOnDiskIsDecodedAnew_data()
+void TestBrowsingNeighbours::neighbourReplacedOnDiskIsDecodedAnew_data()
 {
     QTest::addColumn<bool>("byRename");
     // Same name and size; a later time, or a new file moved over the old
@@ -114,7 +113,7 @@ void TestViewNeighbours::neighbourReplacedOnDiskIsDecodedAnew_data()
     QTest::newRow("replaced by a rename, time kept") << true;
 }
 
-void TestViewNeighbours::neighbourReplacedOnDiskIsDecodedAnew()
+void TestBrowsingNeighbours::neighbourReplacedOnDiskIsDecodedAnew()
 {
     QFETCH(bool, byRename);
 
@@ -150,7 +149,7 @@ void TestViewNeighbours::neighbourReplacedOnDiskIsDecodedAnew()
     QCOMPARE(shown(*m_view).pixel(5, 5), solid(7));
 }
 
-void TestViewNeighbours::stepsFasterThanDecodesEndOnRightImage()
+void TestBrowsingNeighbours::stepsFasterThanDecodesEndOnRightImage()
 {
     // Large enough that a decode takes a good many milliseconds.
     constexpr int kImages = 7;
@@ -189,7 +188,7 @@ void TestViewNeighbours::stepsFasterThanDecodesEndOnRightImage()
     QCOMPARE(m_document->m_nImageIndex, expected);
 }
 
-void TestViewNeighbours::atMostThreeImagesHeld()
+void TestBrowsingNeighbours::atMostThreeImagesHeld()
 {
     for (int i = 1; i <= 6; ++i)
         QVERIFY(!writeImage(QStringLiteral("pdf-%1.ppm").arg(i), solidPpm({30, 30}, solid(i)))
@@ -206,7 +205,7 @@ void TestViewNeighbours::atMostThreeImagesHeld()
 
 // A neighbour whose file changed and one seen for the first time, starting
 // together, both get a share of the room and both are decoded.
-void TestViewNeighbours::changedAndNewNeighbourBothDecoded()
+void TestBrowsingNeighbours::changedAndNewNeighbourBothDecoded()
 {
     QList<FoundFile> files;
     for (int i = 1; i <= 4; ++i) {
@@ -235,5 +234,5 @@ void TestViewNeighbours::changedAndNewNeighbourBothDecoded()
     QCOMPARE(cache.heldImages(), 3);
 }
 
-QTEST_MAIN(TestViewNeighbours)
-#include "test_view_neighbours.moc"
+QTEST_MAIN(TestBrowsingNeighbours)
+#include "test_browsing_neighbours.moc"

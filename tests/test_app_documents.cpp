@@ -1,15 +1,16 @@
 #include "app/CMainFrame.h"
 #include "browsing/COrvaneDoc.h"
-#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
+#include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
-#include "support/ShellFixture.h"
+#include "support/PromptScript.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QtTest>
 
 // New, Open, Save and closing: the captions they give and the files they
 // leave alone.
-class TestShellDocuments : public QObject
+class TestAppDocuments : public QObject
 {
     Q_OBJECT
 private slots:
@@ -22,45 +23,45 @@ private slots:
     void closingAsksNothing();
 
 private:
-    ShellFixture m_fixture;
+    fixtures::AppFixture m_fixture;
     std::unique_ptr<QTemporaryDir> m_files;
 };
 
-void TestShellDocuments::init()
+void TestAppDocuments::init()
 {
     m_fixture.resetSettings();
     m_files = std::make_unique<QTemporaryDir>();
     QVERIFY(m_files->isValid());
 }
 
-void TestShellDocuments::captionSequence()
+void TestAppDocuments::captionSequence()
 {
     const QString opened = m_files->filePath("report.pdf");
     QVERIFY(fixtures::writeFile(opened, "%PDF-1.4"));
     const QString saved = m_files->filePath("kept.orv");
 
-    ModalPrompts::Script script;
+    fixtures::PromptScript script;
     script.openFileAnswers = {opened};
     script.saveFileAnswers = {saved};
-    auto app = ShellFixture::startActive();
+    auto app = fixtures::AppFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
-    QCOMPARE(frame->windowTitle(), ShellFixture::startCaption());
+    QCOMPARE(frame->windowTitle(), fixtures::AppFixture::startCaption());
 
-    ShellFixture::press(frame, QKeySequence("Ctrl+N"));
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+N"));
     QCOMPARE(frame->windowTitle(), QStringLiteral("Untitled - Orvane"));
 
-    ShellFixture::press(frame, QKeySequence("Ctrl+O"));
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+O"));
     QCOMPARE(script.openFileRequests.size(), 1);
     QCOMPARE(script.openFileRequests[0].title, QStringLiteral("Open"));
     QCOMPARE(script.openFileRequests[0].filter, QStringLiteral("All Files (*.*)"));
     QCOMPARE(frame->windowTitle(), QStringLiteral("report.pdf - Orvane"));
     QCOMPARE(fixtures::readFile(opened), QByteArray("%PDF-1.4"));
 
-    ShellFixture::press(frame, QKeySequence("Ctrl+N"));
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+N"));
     QCOMPARE(frame->windowTitle(), QStringLiteral("Untitled - Orvane"));
 
-    ShellFixture::press(frame, QKeySequence("Ctrl+S"));
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+S"));
     QCOMPARE(script.saveFileRequests.size(), 1);
     QCOMPARE(script.saveFileRequests[0].title, QStringLiteral("Save As"));
     QCOMPARE(script.saveFileRequests[0].initialName, QStringLiteral("Untitled"));
@@ -71,7 +72,7 @@ void TestShellDocuments::captionSequence()
     QVERIFY(script.messages.isEmpty());
 }
 
-void TestShellDocuments::saveLeavesAFileWithContentsUntouched_data()
+void TestAppDocuments::saveLeavesAFileWithContentsUntouched_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("named on the command line") << "command line";
@@ -79,38 +80,39 @@ void TestShellDocuments::saveLeavesAFileWithContentsUntouched_data()
     QTest::newRow("saved once before") << "save";
 }
 
-void TestShellDocuments::saveLeavesAFileWithContentsUntouched()
+void TestAppDocuments::saveLeavesAFileWithContentsUntouched()
 {
     QFETCH(QString, how);
     const QString path = m_files->filePath("mine.pdf");
     const QByteArray contents("%PDF-1.7 the user's own bytes");
     QVERIFY(fixtures::writeFile(path, contents));
 
-    ModalPrompts::Script script;
-    auto app = ShellFixture::startActive(how == "command line" ? QStringList{path} : QStringList{});
+    fixtures::PromptScript script;
+    auto app = fixtures::AppFixture::startActive(how == "command line" ? QStringList{path}
+                                                                       : QStringList{});
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     if (how == "open") {
         script.openFileAnswers = {path};
-        ShellFixture::press(frame, QKeySequence("Ctrl+O"));
+        fixtures::AppFixture::press(frame, QKeySequence("Ctrl+O"));
     } else if (how == "save") {
         // The first save writes the empty file; the user then fills it.
         QVERIFY(QFile::remove(path));
         script.saveFileAnswers = {path};
-        ShellFixture::press(frame, QKeySequence("Ctrl+S"));
+        fixtures::AppFixture::press(frame, QKeySequence("Ctrl+S"));
         QCOMPARE(QFileInfo(path).size(), 0);
         QVERIFY(fixtures::writeFile(path, contents));
     }
     const int promptsBefore = script.saveFileRequests.size();
     QCOMPARE(app->mainFrame()->document()->pathName(), QFileInfo(path).absoluteFilePath());
 
-    ShellFixture::press(frame, QKeySequence("Ctrl+S"));
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+S"));
     QCOMPARE(script.saveFileRequests.size(), promptsBefore);
     QCOMPARE(fixtures::readFile(path), contents);
     QVERIFY(script.messages.isEmpty());
 }
 
-void TestShellDocuments::closingAsksNothing_data()
+void TestAppDocuments::closingAsksNothing_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("byMenu");
@@ -120,24 +122,24 @@ void TestShellDocuments::closingAsksNothing_data()
     }
 }
 
-void TestShellDocuments::closingAsksNothing()
+void TestAppDocuments::closingAsksNothing()
 {
     QFETCH(QString, before);
     QFETCH(bool, byMenu);
     const QString path = m_files->filePath("doc.orv");
     QVERIFY(fixtures::writeFile(path, "keep"));
-    ModalPrompts::Script script;
+    fixtures::PromptScript script;
     script.openFileAnswers = {path};
     script.saveFileAnswers = {m_files->filePath("saved.orv")};
-    auto app = ShellFixture::startActive();
+    auto app = fixtures::AppFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     if (before != "nothing")
-        ShellFixture::press(frame, QKeySequence(before));
+        fixtures::AppFixture::press(frame, QKeySequence(before));
     const int promptsBefore = script.saveFileRequests.size();
 
     if (byMenu)
-        ShellFixture::menuAction(frame, ids::ID_APP_EXIT)->trigger();
+        fixtures::AppFixture::menuAction(frame, ids::ID_APP_EXIT)->trigger();
     else
         QVERIFY(frame->close());
 
@@ -148,5 +150,5 @@ void TestShellDocuments::closingAsksNothing()
     QCOMPARE(fixtures::readFile(path), QByteArray("keep"));
 }
 
-QTEST_MAIN(TestShellDocuments)
-#include "test_shell_documents.moc"
+QTEST_MAIN(TestAppDocuments)
+#include "test_app_documents.moc"

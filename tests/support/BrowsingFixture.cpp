@@ -1,4 +1,4 @@
-#include "support/ViewFixture.h"
+#include "support/BrowsingFixture.h"
 
 #include "support/ImageFixtures.h"
 
@@ -8,7 +8,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
-QImage ViewFixture::shown(COrvaneView& view)
+namespace fixtures {
+
+QImage BrowsingFixture::shown(COrvaneView& view)
 {
     // The shown picture is decoded in the background; its draw comes once
     // the decode is back.
@@ -26,12 +28,12 @@ QImage ViewFixture::shown(COrvaneView& view)
     return view.viewport()->grab().toImage();
 }
 
-QRgb ViewFixture::background(const COrvaneView& view)
+QRgb BrowsingFixture::background(const COrvaneView& view)
 {
     return view.viewport()->palette().color(view.viewport()->backgroundRole()).rgb();
 }
 
-bool ViewFixture::isBlank(const QImage& image, QRgb colour)
+bool BrowsingFixture::isBlank(const QImage& image, QRgb colour)
 {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -40,7 +42,7 @@ bool ViewFixture::isBlank(const QImage& image, QRgb colour)
     return true;
 }
 
-bool ViewFixture::setUp()
+bool BrowsingFixture::setUp()
 {
     QStandardPaths::setTestModeEnabled(true);
     m_folder = std::make_unique<QTemporaryDir>();
@@ -57,7 +59,7 @@ bool ViewFixture::setUp()
     return true;
 }
 
-void ViewFixture::tearDown()
+void BrowsingFixture::tearDown()
 {
     m_view.reset();
     m_document.reset();
@@ -66,7 +68,7 @@ void ViewFixture::tearDown()
     m_folder.reset();
 }
 
-QString ViewFixture::writeImage(const QString& name, const QByteArray& data)
+QString BrowsingFixture::writeImage(const QString& name, const QByteArray& data)
 {
     const QString path = m_folder->filePath(name);
     if (!fixtures::writeFile(path, data))
@@ -74,8 +76,10 @@ QString ViewFixture::writeImage(const QString& name, const QByteArray& data)
     return path;
 }
 
-void ViewFixture::showFolder(int index)
+void BrowsingFixture::showFolder(int index)
 {
     m_document->m_strImageFolder = m_folder->path();
     m_document->m_nImageIndex = index;
 }
+
+} // namespace fixtures

@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 #include <memory>
 
+namespace fixtures {
+
 // A view of a new document, shown at a fixed size, and a temporary folder
 // for the images it is to show. Test classes derive from it and call
 // setUp() from init() and tearDown() from cleanup().
-class ViewFixture
+class BrowsingFixture
 {
 public:
     static constexpr QSize kViewSize{240, 180};
@@ -39,3 +41,5 @@ protected:
     std::unique_ptr<COrvaneDoc> m_document;
     std::unique_ptr<COrvaneView> m_view;
 };
+
+} // namespace fixtures

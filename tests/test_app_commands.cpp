@@ -1,9 +1,10 @@
 #include "app/CMainFrame.h"
 #include "app/CommandTable.h"
 #include "browsing/COrvaneDoc.h"
-#include "uikit/ModalPrompts.h"
 #include "res/ResourceIds.h"
-#include "support/ShellFixture.h"
+#include "support/AppFixture.h"
+#include "support/PromptScript.h"
+#include "uikit/ModalPrompts.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -24,7 +25,7 @@ QAction* acceleratorFor(CMainFrame* frame, const QKeySequence& keys)
 } // namespace
 
 // How the main window routes commands from its toolbar, menus and keys.
-class TestShellCommands : public QObject
+class TestAppCommands : public QObject
 {
     Q_OBJECT
 private slots:
@@ -40,18 +41,18 @@ private slots:
     void everyWayToACommandReachesItsHandler();
 
 private:
-    ShellFixture m_fixture;
+    fixtures::AppFixture m_fixture;
     std::unique_ptr<QTemporaryDir> m_files;
 };
 
-void TestShellCommands::init()
+void TestAppCommands::init()
 {
     m_fixture.resetSettings();
     m_files = std::make_unique<QTemporaryDir>();
     QVERIFY(m_files->isValid());
 }
 
-void TestShellCommands::commandsReachTheirHandlers_data()
+void TestAppCommands::commandsReachTheirHandlers_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("source"); // toolbar, menu or the keys to press
@@ -67,12 +68,12 @@ void TestShellCommands::commandsReachTheirHandlers_data()
     QTest::newRow("exit, menu") << int(ids::ID_APP_EXIT) << "menu";
 }
 
-void TestShellCommands::commandsReachTheirHandlers()
+void TestAppCommands::commandsReachTheirHandlers()
 {
     QFETCH(int, id);
     QFETCH(QString, source);
-    ModalPrompts::Script script;
-    auto app = ShellFixture::startActive();
+    fixtures::PromptScript script;
+    auto app = fixtures::AppFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     COrvaneDoc* document = frame->document();
@@ -80,13 +81,13 @@ void TestShellCommands::commandsReachTheirHandlers()
     document->m_nImageIndex = 2;
 
     if (source == "toolbar") {
-        QVERIFY(ShellFixture::toolbarAction(frame, id));
-        ShellFixture::toolbarAction(frame, id)->trigger();
+        QVERIFY(fixtures::AppFixture::toolbarAction(frame, id));
+        fixtures::AppFixture::toolbarAction(frame, id)->trigger();
     } else if (source == "menu") {
-        QVERIFY(ShellFixture::menuAction(frame, id));
-        ShellFixture::menuAction(frame, id)->trigger();
+        QVERIFY(fixtures::AppFixture::menuAction(frame, id));
+        fixtures::AppFixture::menuAction(frame, id)->trigger();
     } else {
-        ShellFixture::press(frame, QKeySequence(source));
+        fixtures::AppFixture::press(frame, QKeySequence(source));
     }
 
     const int expectedIndex = id == ids::ID_NEXT_IMAGE   ? 3
@@ -104,11 +105,11 @@ void TestShellCommands::commandsReachTheirHandlers()
     if (id == ids::ID_FILE_OPEN)
         QCOMPARE(script.openFileRequests[0].filter, QStringLiteral("All Files (*.*)"));
     QCOMPARE(frame->windowTitle(), id == ids::ID_FILE_NEW ? QStringLiteral("Untitled - Orvane")
-                                                          : ShellFixture::startCaption());
+                                                          : fixtures::AppFixture::startCaption());
     QCOMPARE(frame->isVisible(), id != ids::ID_APP_EXIT);
 }
 
-void TestShellCommands::unroutedAcceleratorsDoNothing_data()
+void TestAppCommands::unroutedAcceleratorsDoNothing_data()
 {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("id");
@@ -124,12 +125,12 @@ void TestShellCommands::unroutedAcceleratorsDoNothing_data()
     QTest::newRow("Shift+F6") << "Shift+F6" << int(ids::ID_PREV_PANE);
 }
 
-void TestShellCommands::unroutedAcceleratorsDoNothing()
+void TestAppCommands::unroutedAcceleratorsDoNothing()
 {
     QFETCH(QString, keys);
     QFETCH(int, id);
-    ModalPrompts::Script script;
-    auto app = ShellFixture::startActive();
+    fixtures::PromptScript script;
+    auto app = fixtures::AppFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     frame->document()->m_nImageIndex = 2;
@@ -137,12 +138,12 @@ void TestShellCommands::unroutedAcceleratorsDoNothing()
     QVERIFY(accelerator);
     QSignalSpy triggered(accelerator, &QAction::triggered);
 
-    ShellFixture::press(frame, QKeySequence(keys));
+    fixtures::AppFixture::press(frame, QKeySequence(keys));
 
     QCOMPARE(triggered.size(), 1);
     QVERIFY(!frame->routeCommand(id));
     QCOMPARE(frame->document()->m_nImageIndex, 2);
-    QCOMPARE(frame->windowTitle(), ShellFixture::startCaption());
+    QCOMPARE(frame->windowTitle(), fixtures::AppFixture::startCaption());
     QVERIFY(frame->isVisible());
     QCOMPARE(script.dialogsRun, 0);
     QVERIFY(script.openFileRequests.isEmpty());
@@ -150,7 +151,7 @@ void TestShellCommands::unroutedAcceleratorsDoNothing()
     QVERIFY(script.messages.isEmpty());
 }
 
-void TestShellCommands::exceptionFromHandlerIsReported_data()
+void TestAppCommands::exceptionFromHandlerIsReported_data()
 {
     QTest::addColumn<bool>("outOfMemory");
     QTest::addColumn<QString>("text");
@@ -158,12 +159,12 @@ void TestShellCommands::exceptionFromHandlerIsReported_data()
     QTest::newRow("other failure") << false << "Command failed.";
 }
 
-void TestShellCommands::exceptionFromHandlerIsReported()
+void TestAppCommands::exceptionFromHandlerIsReported()
 {
     QFETCH(bool, outOfMemory);
     QFETCH(QString, text);
-    ModalPrompts::Script script;
-    auto app = ShellFixture::start();
+    fixtures::PromptScript script;
+    auto app = fixtures::AppFixture::start();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     // The About box fails while it is shown, inside the application's handler.
@@ -177,14 +178,14 @@ void TestShellCommands::exceptionFromHandlerIsReported()
     QCOMPARE(script.dialogsRun, 1);
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.messages[0].text, text);
-    QCOMPARE(script.messages[0].caption, ShellFixture::appName());
+    QCOMPARE(script.messages[0].caption, fixtures::AppFixture::appName());
     QVERIFY(frame->isVisible());
 }
 
 // Every way the table gives a command (its menu item, its toolbar button,
 // each of its keys) goes through the widgets the user would use and ends in
 // the command's handler, or in nothing for a command without one.
-void TestShellCommands::everyWayToACommandReachesItsHandler_data()
+void TestAppCommands::everyWayToACommandReachesItsHandler_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("way"); // "menu", "toolbar" or the keys
@@ -200,12 +201,12 @@ void TestShellCommands::everyWayToACommandReachesItsHandler_data()
     }
 }
 
-void TestShellCommands::everyWayToACommandReachesItsHandler()
+void TestAppCommands::everyWayToACommandReachesItsHandler()
 {
     QFETCH(int, id);
     QFETCH(QString, way);
-    ModalPrompts::Script script;
-    auto app = ShellFixture::startActive();
+    fixtures::PromptScript script;
+    auto app = fixtures::AppFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     QAction* action = frame->action(id);
@@ -214,7 +215,7 @@ void TestShellCommands::everyWayToACommandReachesItsHandler()
     QSignalSpy handled(frame, &CMainFrame::commandHandled);
 
     if (way == "menu") {
-        QMenu* menu = ShellFixture::popupHolding(frame, action);
+        QMenu* menu = fixtures::AppFixture::popupHolding(frame, action);
         QVERIFY(menu);
         menu->popup(frame->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(menu));
@@ -225,7 +226,7 @@ void TestShellCommands::everyWayToACommandReachesItsHandler()
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
     } else {
-        ShellFixture::press(frame, QKeySequence(way));
+        fixtures::AppFixture::press(frame, QKeySequence(way));
     }
 
     QCOMPARE(triggered.size(), 1);
@@ -235,5 +236,5 @@ void TestShellCommands::everyWayToACommandReachesItsHandler()
         QCOMPARE(handled[0][0].toInt(), id);
 }
 
-QTEST_MAIN(TestShellCommands)
-#include "test_shell_commands.moc"
+QTEST_MAIN(TestAppCommands)
+#include "test_app_commands.moc"

@@ -1,10 +1,11 @@
 #include "app/CMainFrame.h"
 #include "browsing/COrvaneView.h"
+#include "res/BuildInfo.h"
+#include "support/AppFixture.h"
+#include "support/ImageFixtures.h"
+#include "support/PromptScript.h"
 #include "uikit/ModalPrompts.h"
 #include "uikit/RecentFileList.h"
-#include "res/BuildInfo.h"
-#include "support/ImageFixtures.h"
-#include "support/ShellFixture.h"
 
 #include <QScrollBar>
 #include <QSettings>
@@ -12,7 +13,7 @@
 #include <sys/stat.h>
 
 // The command line, the start-up window and the settings kept between runs.
-class TestShellStartup : public QObject
+class TestAppStartup : public QObject
 {
     Q_OBJECT
 private slots:
@@ -27,18 +28,18 @@ private slots:
     void settingsReadAtStartAndWrittenAtExit();
 
 private:
-    ShellFixture m_fixture;
+    fixtures::AppFixture m_fixture;
     std::unique_ptr<QTemporaryDir> m_files;
 };
 
-void TestShellStartup::init()
+void TestAppStartup::init()
 {
     m_fixture.resetSettings();
     m_files = std::make_unique<QTemporaryDir>();
     QVERIFY(m_files->isValid());
 }
 
-void TestShellStartup::commandLine_data()
+void TestAppStartup::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("kind");
@@ -52,7 +53,7 @@ void TestShellStartup::commandLine_data()
     QTest::newRow("unknown switch") << QStringList{"--dde"} << int(Kind::Error) << QString();
 }
 
-void TestShellStartup::commandLine()
+void TestAppStartup::commandLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, kind);
@@ -68,9 +69,9 @@ void TestShellStartup::commandLine()
 
 // The start-up document's initial update comes before the window has its
 // size; the bars must still fit the client area it is shown with.
-void TestShellStartup::startupShowsNoScrollBars()
+void TestAppStartup::startupShowsNoScrollBars()
 {
-    auto app = ShellFixture::startActive();
+    auto app = fixtures::AppFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     COrvaneView* view = frame->view();
@@ -79,7 +80,7 @@ void TestShellStartup::startupShowsNoScrollBars()
     QVERIFY(!view->verticalScrollBar()->isVisible());
 }
 
-void TestShellStartup::startupFailsForUnreadableFile_data()
+void TestAppStartup::startupFailsForUnreadableFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("missing file") << "missing.pdf";
@@ -87,31 +88,31 @@ void TestShellStartup::startupFailsForUnreadableFile_data()
     QTest::newRow("named pipe") << "pipe.pdf"; // made by the test; opening it would wait
 }
 
-void TestShellStartup::startupFailsForUnreadableFile()
+void TestAppStartup::startupFailsForUnreadableFile()
 {
     QFETCH(QString, name);
     if (name == "pipe.pdf")
         QCOMPARE(::mkfifo(QFile::encodeName(m_files->filePath(name)).constData(), 0600), 0);
-    ModalPrompts::Script script;
-    auto app = ShellFixture::start({m_files->filePath(name)});
+    fixtures::PromptScript script;
+    auto app = fixtures::AppFixture::start({m_files->filePath(name)});
     QVERIFY(!app);
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.messages[0].text, QStringLiteral("Failed to open document."));
-    QCOMPARE(script.messages[0].caption, ShellFixture::appName());
+    QCOMPARE(script.messages[0].caption, fixtures::AppFixture::appName());
 }
 
-void TestShellStartup::settingsReadAtStartAndWrittenAtExit_data()
+void TestAppStartup::settingsReadAtStartAndWrittenAtExit_data()
 {
     QTest::addColumn<int>("previewPages");
     QTest::newRow("preview pages set") << 2;
     QTest::newRow("preview pages absent") << 0;
 }
 
-void TestShellStartup::settingsReadAtStartAndWrittenAtExit()
+void TestAppStartup::settingsReadAtStartAndWrittenAtExit()
 {
     QFETCH(int, previewPages);
     {
-        QSettings settings(ShellFixture::organization(), ShellFixture::appName());
+        QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
         settings.beginGroup("Recent File List");
         for (int i = 1; i <= 4; ++i)
             settings.setValue(QStringLiteral("File%1").arg(i),
@@ -122,11 +123,12 @@ void TestShellStartup::settingsReadAtStartAndWrittenAtExit()
     }
     // The settings live under the organisation and the application name.
     QVERIFY(
-        QFileInfo(QDir(m_fixture.settingsFolder()).filePath(ShellFixture::organization())).isDir());
+        QFileInfo(QDir(m_fixture.settingsFolder()).filePath(fixtures::AppFixture::organization()))
+            .isDir());
 
     const QString opened = m_files->filePath("new.pdf");
     QVERIFY(fixtures::writeFile(opened, "x"));
-    auto app = ShellFixture::start({opened});
+    auto app = fixtures::AppFixture::start({opened});
     QVERIFY(app);
     // The file named on the command line went first; the oldest fell off.
     QCOMPARE(app->recentFiles().entries(),
@@ -135,7 +137,7 @@ void TestShellStartup::settingsReadAtStartAndWrittenAtExit()
     app->mainFrame()->close();
     app->saveProfileSettings();
 
-    QSettings settings(ShellFixture::organization(), ShellFixture::appName());
+    QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
     settings.beginGroup("Recent File List");
     QCOMPARE(settings.childKeys().size(), 4);
     QCOMPARE(settings.value("File1").toString(), opened);
@@ -146,5 +148,5 @@ void TestShellStartup::settingsReadAtStartAndWrittenAtExit()
         QCOMPARE(settings.value("Settings/PreviewPages").toInt(), previewPages);
 }
 
-QTEST_MAIN(TestShellStartup)
-#include "test_shell_startup.moc"
+QTEST_MAIN(TestAppStartup)
+#include "test_app_startup.moc"
