@@ -1,6 +1,7 @@
 #include "imageio/FreeImageBitmap.h"
 
 #include "imageio/NetpbmFile.h"
+#include "imageio/PngWriter.h"
 #include "system/Paths.h"
 
 #include <QDir>
@@ -212,7 +213,8 @@ bool FreeImageBitmap::saveReplacing(FREE_IMAGE_FORMAT format, const QString& pat
         return false;
     WriteTarget writeTarget{&temporary, abandon};
     FreeImageIO io{readFrom, writeTo, seekIn, tellIn};
-    const bool saved = FreeImage_SaveToHandle(format, m_bitmap, &io, &writeTarget, flags) != FALSE;
+    // PNG goes to the program's own encoder, through the same checked writes.
+    const bool saved = PngWriter::saveToHandle(format, m_bitmap, &io, &writeTarget, flags);
     if (!saved || !writeTarget.flushed())
         return false; // QTemporaryFile removes the file
     giveNewFileMode(temporary);
