@@ -85,11 +85,10 @@ std::vector<Contender> contenders(bool candidates)
                     [](FIBITMAP* b) { return viaFreeImage(b, PNG_Z_BEST_COMPRESSION); }});
     const std::pair<const char*, PngWriter::RowFilter> filters[] = {
         {"minimum sum", PngWriter::RowFilter::MinimumSum},
-        {"Paeth", PngWriter::RowFilter::Paeth},
         {"Up", PngWriter::RowFilter::Up},
         {"none", PngWriter::RowFilter::None}};
     for (const auto& [name, filter] : filters) {
-        for (const int level : {1, 3, 4, 5, 6, 7}) {
+        for (const int level : {3, 4, 5, 6}) {
             const PngWriter::Options options{level, filter, level, filter};
             list.push_back({QStringLiteral("writer, level %1, %2").arg(level).arg(name),
                             [options](FIBITMAP* b) { return viaWriter(b, options); }});

@@ -7,6 +7,10 @@
 namespace PngRows {
 
 namespace {
+// A row whose Up filter sums to no more than its size over this is taken
+// to repeat the row above.
+constexpr size_t kRepeatedRowShare = 16;
+
 enum FilterType : unsigned char
 {
     None = 0,
@@ -42,19 +46,21 @@ void convert(const unsigned char* line, Conversion conversion, size_t size, unsi
     }
 }
 
+// Without branches, so that the loop around it vectorizes.
 unsigned char paethPredictor(int a, int b, int c)
 {
     const int pa = std::abs(b - c);
     const int pb = std::abs(a - c);
     const int pc = std::abs(a + b - 2 * c);
-    if (pa <= pb && pa <= pc)
-        return static_cast<unsigned char>(a);
-    return static_cast<unsigned char>(pb <= pc ? b : c);
+    const int bOrC = pb <= pc ? b : c;
+    return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : bOrC);
 }
 
-unsigned magnitude(unsigned char value)
+// The byte taken as signed, made positive: -128 stays 128.
+unsigned char magnitude(unsigned char value)
 {
-    return value < 128 ? value : 256u - value;
+    const unsigned char negated = static_cast<unsigned char>(-value);
+    return value < negated ? value : negated;
 }
 
 // Writes the row filtered with `type` to `out` and returns libpng's measure
@@ -146,14 +152,17 @@ void Filterer::next(const unsigned char* line, Conversion conversion, PngWriter:
         applyFilter(Up, m_current.data(), m_previous.data(), size, bpp, samples);
         break;
     case PngWriter::RowFilter::MinimumSum: {
-        // libpng's choice for the rows it filters: every filter is tried and
-        // the one whose bytes sum least kept, the best predictor of how well
-        // the row compresses that costs one pass over it.
-        uint64_t best = applyFilter(None, m_current.data(), m_previous.data(), size, bpp, samples);
-        out[0] = None;
-        for (const FilterType type : {Sub, Up, Average, Paeth}) {
-            if (best == 0)
-                break; // nothing beats it; common in flat art
+        // libpng's choice for the rows it filters: the filter whose bytes
+        // sum least, the best predictor of how well the row compresses that
+        // costs one pass over it. Up goes first and is kept at once for a
+        // row that almost repeats the one above, as most rows of flat art
+        // do: none of the others does much better there, and trying them
+        // costs more than the compression of the row.
+        uint64_t best = applyFilter(Up, m_current.data(), m_previous.data(), size, bpp, samples);
+        out[0] = Up;
+        if (best <= m_shape.rowBytes / kRepeatedRowShare)
+            break;
+        for (const FilterType type : {None, Sub, Average, Paeth}) {
             const uint64_t sum = applyFilter(type, m_current.data(), m_previous.data(), size, bpp,
                                              m_candidate.data(), best);
             if (sum < best) {
