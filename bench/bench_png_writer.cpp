@@ -7,10 +7,12 @@
 //
 //   bench_png_writer [--rounds R] [--scale S] [--candidates]
 //
-// --candidates adds the settings the writer's own were chosen from.
+// --candidates adds the settings the writer's own were chosen from, and
+// libspng at three zlib levels.
 
 #include "BenchSupport.h"
 #include "PngSets.h"
+#include "SpngCandidate.h"
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/PngWriter.h"
 
@@ -83,6 +85,10 @@ std::vector<Contender> contenders(bool candidates)
         return list;
     list.push_back({QStringLiteral("FreeImage, PNG_Z_BEST_COMPRESSION"),
                     [](FIBITMAP* b) { return viaFreeImage(b, PNG_Z_BEST_COMPRESSION); }});
+    for (const int level : {1, 3, 6}) {
+        list.push_back({QStringLiteral("libspng, zlib level %1, all filters").arg(level),
+                        [level](FIBITMAP* b) { return encodeWithSpng(b, level); }});
+    }
     const std::pair<const char*, PngWriter::RowFilter> filters[] = {
         {"minimum sum", PngWriter::RowFilter::MinimumSum},
         {"Up", PngWriter::RowFilter::Up},

@@ -9,7 +9,7 @@ orvane_build_dir=${ORVANE_BUILD_DIR:-$orvane_root/build}
 
 orvane_packages=(
     cmake g++ make ccache pkg-config
-    qt6-base-dev libfreeimage-dev libdeflate-dev libpng-dev poppler-utils libbenchmark-dev
+    qt6-base-dev libfreeimage-dev libdeflate-dev libpng-dev libspng-dev poppler-utils libbenchmark-dev
     qt6-translations-l10n
     fonts-wqy-microhei libfontconfig-dev
     libx11-dev
