@@ -1,7 +1,8 @@
 // Times the program's Netpbm loader against FreeImage_Load on the same large
 // raw files (P6, P5 and P4, as the extraction tool writes them), alternating
 // the two so that drift on a shared machine falls on both alike, and checks
-// that both give the same bitmap.
+// that both give the same bitmap. Each load gets fresh memory, and the ratio
+// is taken round by round: median and minimum.
 //
 //   bench_netpbm_load [--size WxH] [--rounds R]
 
@@ -21,10 +22,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 
 namespace {
 using bench::median;
+
+// Allocations from this size on are mapped afresh and unmapped when freed:
+// glibc's starting threshold, kept from rising.
+constexpr int kFreshMemoryFrom = 128 * 1024;
 
 // Qt writes Netpbm files raw, as the tool does: P6 for "PPM", P5 in grey
 // for "PGM", P4 for "PBM". Empty when it could not.
@@ -84,10 +90,14 @@ bool compare(const char* label, const QString& path, qint64 bytes, int rounds)
             return false;
         }
     }
-    const double base = median(freeImage), mine = median(ours);
-    std::printf("%s (%.1f MB): medians of %d: Netpbm::load %.4f s / FreeImage_Load %.4f s = "
-                "%.3fx (target <= 0.1x); bitmaps identical\n",
-                label, double(bytes) / 1e6, rounds, mine, base, mine / base);
+    // Each round against the FreeImage load of the same round.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size(); ++i)
+        ratios.push_back(ours[i] / freeImage[i]);
+    std::printf("%s (%.1f MB), %d rounds: Netpbm::load / FreeImage_Load median %.3fx, min %.3fx "
+                "(target <= 0.1x); medians %.4f s / %.4f s; bitmaps identical\n",
+                label, double(bytes) / 1e6, rounds, median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), median(ours), median(freeImage));
     std::fflush(stdout);
     return true;
 }
@@ -95,6 +105,12 @@ bool compare(const char* label, const QString& path, qint64 bytes, int rounds)
 
 int main(int argc, char** argv)
 {
+    // Every load gets memory no earlier round has touched, as the pass's
+    // load of a file into a new bitmap does: left to adjust its threshold,
+    // glibc hands a round the block the round before freed (any bitmap
+    // under 32 MiB), its pages already mapped, and the load is timed
+    // without the page faults that are a good part of its cost.
+    mallopt(M_MMAP_THRESHOLD, kFreshMemoryFrom);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     int width = 6000, height = 4000;

@@ -5,10 +5,12 @@
 // decodes fastest and so the hardest baseline to stay under. Then the same
 // scroll step in a folder of 50,000 entries, against the one of 500.
 //
-//   bench_view_repaint [--benchmark_min_time=...]
+//   bench_view_repaint [--benchmark_min_time=...] [--benchmark_repetitions=N]
 //
-// Prints Google Benchmark's table, then the ratios.
+// Prints Google Benchmark's table, then the ratios of the medians and of the
+// minima over the repetitions.
 
+#include "BenchSupport.h"
 #include "BenchView.h"
 
 #include <QApplication>
@@ -104,21 +106,65 @@ void nextImage(benchmark::State& state, Fixture* fixture)
         state.SkipWithError("a step did not repaint");
 }
 
+// The time of one iteration of each benchmark: the median and the minimum
+// over the repetitions (--benchmark_repetitions), from the aggregates when
+// there are repetitions, so that the spread lines (stddev, cv) that come
+// after them are never taken for a time.
+struct Timing
+{
+    std::vector<double> repetitions;
+    double median = -1;
+    double min = -1;
+};
+
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> seconds;
+    std::map<std::string, Timing> timings;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (!run.error_occurred && run.iterations > 0)
-                seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (run.error_occurred || run.iterations <= 0)
+                continue;
+            const double perIteration =
+                run.real_accumulated_time / static_cast<double>(run.iterations);
+            Timing& timing = timings[run.run_name.function_name];
+            if (run.run_type == Run::RT_Iteration)
+                timing.repetitions.push_back(perIteration);
+            else if (run.aggregate_name == "median")
+                timing.median = perIteration;
+            else if (run.aggregate_name == "min")
+                timing.min = perIteration;
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    // The median and the minimum of one benchmark, or -1 when it did not run.
+    std::pair<double, double> time(const std::string& name) const
+    {
+        const auto found = timings.find(name);
+        if (found == timings.end())
+            return {-1, -1};
+        const Timing& timing = found->second;
+        const std::vector<double>& all = timing.repetitions;
+        const double median = timing.median >= 0 ? timing.median
+                              : all.empty()      ? -1
+                                                 : bench::median(all);
+        const double min = timing.min >= 0 ? timing.min
+                           : all.empty()   ? -1
+                                           : *std::min_element(all.begin(), all.end());
+        return {median, min};
+    }
 };
+
+// Adds the minimum to the aggregates of the repetitions.
+benchmark::internal::Benchmark* withMinimum(benchmark::internal::Benchmark* benchmark)
+{
+    return benchmark->ComputeStatistics("min", [](const std::vector<double>& values) {
+        return *std::min_element(values.begin(), values.end());
+    });
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,14 +182,16 @@ int main(int argc, char** argv)
         }
         const std::string suffix = std::string("/") + extension;
         // A decode takes long enough that a few runs of it suffice.
-        benchmark::RegisterBenchmark((kDecode + suffix).c_str(), decode, fixture.get())
+        withMinimum(benchmark::RegisterBenchmark((kDecode + suffix).c_str(), decode, fixture.get()))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);
-        benchmark::RegisterBenchmark((kScrollStep + suffix).c_str(), scrollStep, fixture.get())
+        withMinimum(
+            benchmark::RegisterBenchmark((kScrollStep + suffix).c_str(), scrollStep, fixture.get()))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((kNextImage + suffix).c_str(), nextImage, fixture.get())
+        withMinimum(
+            benchmark::RegisterBenchmark((kNextImage + suffix).c_str(), nextImage, fixture.get()))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(4);
@@ -159,7 +207,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not set up the ppm folder of %d entries\n", kManyEntries);
         return 1;
     }
-    benchmark::RegisterBenchmark((kScrollStep + kManySuffix).c_str(), scrollStep, many.get())
+    withMinimum(
+        benchmark::RegisterBenchmark((kScrollStep + kManySuffix).c_str(), scrollStep, many.get()))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     folders.push_back(std::move(many));
@@ -168,37 +217,36 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto time = [&reporter](const std::string& name) {
-        const auto found = reporter.seconds.find(name);
-        return found == reporter.seconds.end() ? -1.0 : found->second;
-    };
+    const auto time = [&reporter](const std::string& name) { return reporter.time(name); };
     int status = 0;
     for (const char* extension : kExtensions) {
         const std::string suffix = std::string("/") + extension;
-        const double decodeTime = time(kDecode + suffix);
-        const double scrollTime = time(kScrollStep + suffix);
-        const double nextTime = time(kNextImage + suffix);
+        const auto [decodeTime, decodeMin] = time(kDecode + suffix);
+        const auto [scrollTime, scrollMin] = time(kScrollStep + suffix);
+        const auto [nextTime, nextMin] = time(kNextImage + suffix);
         if (decodeTime <= 0 || scrollTime < 0 || nextTime < 0) {
             std::fprintf(stderr, "%s: a benchmark did not run\n", extension);
             status = 1;
             continue;
         }
-        std::printf("\n%s, %d x %d, %d entries: one decode %.1f ms\n", extension, kWidth, kHeight,
-                    kEntries, decodeTime * 1000);
-        std::printf("  scroll-step repaint: %.2f %% of one decode (target under 5 %%)\n",
-                    100 * scrollTime / decodeTime);
-        std::printf("  next-image step: %.3f x one decode (target at most 0.1 x)\n",
-                    nextTime / decodeTime);
+        std::printf("\n%s, %d x %d, %d entries: one decode %.1f ms (median; min %.1f ms)\n",
+                    extension, kWidth, kHeight, kEntries, decodeTime * 1000, decodeMin * 1000);
+        std::printf("  scroll-step repaint: %.2f %% of one decode, of the minima %.2f %% (target "
+                    "under 5 %%)\n",
+                    100 * scrollTime / decodeTime, 100 * scrollMin / decodeMin);
+        std::printf("  next-image step: %.3f x one decode, of the minima %.3f x (target at most "
+                    "0.1 x)\n",
+                    nextTime / decodeTime, nextMin / decodeMin);
     }
-    const double fewScroll = time(kScrollStep + "/ppm");
-    const double manyScroll = time(kScrollStep + kManySuffix);
+    const auto [fewScroll, fewMin] = time(kScrollStep + "/ppm");
+    const auto [manyScroll, manyMin] = time(kScrollStep + kManySuffix);
     if (fewScroll <= 0 || manyScroll < 0) {
         std::fprintf(stderr, "the scroll steps of the large folder did not run\n");
         return 1;
     }
-    std::printf("\nscroll step, %d entries: %.3f ms, %d entries: %.3f ms\n", kEntries,
+    std::printf("\nscroll step, %d entries: %.3f ms, %d entries: %.3f ms (medians)\n", kEntries,
                 fewScroll * 1000, kManyEntries, manyScroll * 1000);
-    std::printf("  %d against %d entries: %.2f x (target at most 1.5 x)\n", kManyEntries, kEntries,
-                manyScroll / fewScroll);
+    std::printf("  %d against %d entries: %.2f x, of the minima %.2f x (target at most 1.5 x)\n",
+                kManyEntries, kEntries, manyScroll / fewScroll, manyMin / fewMin);
     return status;
 }

@@ -1,6 +1,7 @@
 #include "imageio/FreeImageBitmap.h"
 
 #include "imageio/NetpbmFile.h"
+#include "imageio/PngWriter.h"
 #include "system/Paths.h"
 
 #include <QDir>
@@ -224,12 +225,13 @@ Expected<void> FreeImageBitmap::saveReplacing(FREE_IMAGE_FORMAT format, const QS
         return Failure{QStringLiteral("no temporary file beside it: ") + temporary.errorString()};
     WriteTarget writeTarget{&temporary, cancel, false, {}};
     FreeImageIO io{readFrom, writeTo, seekIn, tellIn};
-    const bool saved = FreeImage_SaveToHandle(format, m_bitmap, &io, &writeTarget, flags) != FALSE;
+    // PNG goes to the program's own encoder, through the same checked writes.
+    const bool saved = PngWriter::saveToHandle(format, m_bitmap, &io, &writeTarget, flags);
     // QTemporaryFile removes the file on every failure.
     if (!writeTarget.flushed())
         return writeTarget.failure;
     if (!saved)
-        return Failure{QStringLiteral("FreeImage's writer failed")};
+        return Failure{QStringLiteral("the writer failed")};
     giveNewFileMode(temporary);
     temporary.close();
     if (temporary.error() != QFileDevice::NoError)

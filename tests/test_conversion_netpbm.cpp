@@ -1,6 +1,7 @@
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
+#include "support/BitmapComparison.h"
 #include "support/ConversionFixture.h"
 #include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
@@ -17,7 +18,7 @@
 #include <unistd.h>
 
 // The conversion pass and the tool's Netpbm files: sound files convert to
-// the very bytes they always did; files that fail the reader's checks, and
+// the very bytes they always did, PNG to the very picture; files that fail the reader's checks, and
 // names that are no regular files, stay as they are.
 class TestConversionNetpbm : public QObject, public fixtures::ConversionFixture
 {
@@ -103,7 +104,16 @@ void TestConversionNetpbm::soundFileConvertsAsFreeImageDoes()
     const QString title = QFileInfo(name).completeBaseName();
     const QString result = title + extensionOf(info.type);
     QCOMPARE(fixtures::entryNames(dir.path()), QStringList{result});
-    QCOMPARE(fixtures::readFile(dir.filePath(result)), fixtures::readFile(reference));
+    if (info.format != FIF_PNG) {
+        QCOMPARE(fixtures::readFile(dir.filePath(result)), fixtures::readFile(reference));
+        return;
+    }
+    // PNG comes from the program's own encoder: other bytes, the same
+    // picture once read.
+    const FreeImageBitmap converted = FreeImageBitmap::load(FIF_PNG, dir.filePath(result));
+    const FreeImageBitmap expected = FreeImageBitmap::load(FIF_PNG, reference);
+    QVERIFY(expected);
+    QCOMPARE(fixtures::bitmapDifference(converted.get(), expected.get()), QString());
 }
 
 void TestConversionNetpbm::refusedFileStays_data()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <FreeImage.h>
+#include <cstddef>
+#include <functional>
+
+// The program's own PNG encoder: the file FreeImage's PNG writer would put
+// out for the bitmap (the same colour type, depth, palette, resolution and
+// pixels once read back), with libdeflate doing the compression, which is
+// both faster and tighter than the zlib that FreeImage's writer goes
+// through. It takes only the bitmaps whose file it knows to be the same;
+// every other one, and every other format, stays with FreeImage.
+namespace PngWriter {
+
+// Takes the bytes of the file in order; false stops the writer, which then
+// fails.
+using Sink = std::function<bool(const unsigned char* data, size_t size)>;
+
+// How each row is filtered before compression.
+enum class RowFilter
+{
+    MinimumSum, // the filter whose output has the least sum of magnitudes
+    None,
+    Up,
+    Paeth,
+};
+
+// The defaults are those bench/bench_png_writer measured best: on photos,
+// flat art and scanned pages they come out smaller than FreeImage's files
+// at its default compression, or within 1 % of them, at under 0.4 of its
+// CPU time; FreeImage's fastest compression flag gives up 5 to 28 % in size
+// and is still slower.
+struct Options
+{
+    // For 8- and 16-bit grey and RGB rows.
+    int level = 4; // libdeflate's, 1..12
+    RowFilter filter = RowFilter::MinimumSum;
+    // For rows of palette indices and of 1- and 4-bit grey, where a byte
+    // holds several pixels or an index no neighbour predicts.
+    int packedLevel = 6;
+    RowFilter packedFilter = RowFilter::None;
+};
+
+// Whether `write` puts out this bitmap, saved with FreeImage's PNG `flags`:
+// grey, palette, RGB and 16-bit grey and RGB bitmaps without transparency,
+// a background colour, an ICC profile or metadata, and not interlaced.
+bool accepts(FIBITMAP* bitmap, int flags);
+
+bool write(FIBITMAP* bitmap, const Sink& sink, const Options& options = {});
+
+// FreeImage_SaveToHandle, with the bitmaps `accepts` written here instead.
+bool saveToHandle(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, FreeImageIO* io, fi_handle handle,
+                  int flags);
+
+} // namespace PngWriter
