@@ -1,24 +1,23 @@
 #pragma once
 
 #include "imageio/FreeImageBitmap.h"
+#include "imageio/HeaderLimits.h"
 #include "imageio/ImageFile.h"
 #include "imageio/ImageHeader.h"
 
-#include <optional>
-
 // JPEG and PNG: what FreeImage's reader makes of the header alone.
-inline std::optional<ImageHeader> headerFromFreeImage(const ImageFile& file,
-                                                      FREE_IMAGE_FORMAT format)
+inline Expected<ImageHeader> headerFromFreeImage(const ImageFile& file, FREE_IMAGE_FORMAT format,
+                                                 const char* refusedRule)
 {
     const FreeImageBitmap bitmap = file.load(format, FIF_LOAD_NOPIXELS);
     if (!bitmap)
-        return std::nullopt;
+        return HeaderLimits::refusal(refusedRule);
     ImageHeader header;
     header.width = bitmap.width();
     header.height = bitmap.height();
     header.type = FreeImage_GetImageType(bitmap.get());
     header.bitsPerPixel = int(bitmap.bitsPerPixel());
     if (header.width <= 0 || header.height <= 0 || header.bitsPerPixel <= 0)
-        return std::nullopt;
+        return HeaderLimits::refusal(refusedRule);
     return header;
 }

@@ -2,6 +2,7 @@
 
 #include "imageio/DecodeLimit.h"
 #include "imageio/FreeImageBitmap.h"
+#include "imageio/FreeImageMessages.h"
 #include "imageio/HeaderReader.h"
 #include "imageio/ImageFile.h"
 #include "imageio/NetpbmFile.h"
@@ -20,7 +21,11 @@ FreeImageBitmap loadBitmap(const ImageFile& file, FREE_IMAGE_FORMAT format,
 {
     if (Netpbm::isNetpbmFormat(format))
         return Netpbm::load(file, cancel);
-    return file.load(format, 0, cancel);
+    // A reader that reported a fault (a JPEG cut short loads, padded with
+    // grey) gives nothing to draw.
+    const FreeImageMessages::Watch watch;
+    FreeImageBitmap bitmap = file.load(format, 0, cancel);
+    return watch.heard() ? FreeImageBitmap() : std::move(bitmap);
 }
 } // namespace
 
@@ -40,7 +45,7 @@ ImageDecoder::Result ImageDecoder::decode(const QString& path, FREE_IMAGE_FORMAT
     if (!file)
         return result;
     result.stamp = file->stamp();
-    const std::optional<ImageHeader> header = HeaderReader::read(*file, format);
+    const Expected<ImageHeader> header = HeaderReader::read(*file, format);
     if (cancelled(cancel)) {
         result.outcome = Result::Outcome::Cancelled;
         return result;

@@ -150,7 +150,7 @@ FreeImageBitmap loadChecked(const ImageFile& file, const Header& header,
 
 FreeImageBitmap load(const ImageFile& file, const std::atomic_bool* cancel)
 {
-    const std::optional<Header> header = inspect(file);
+    const Expected<Header> header = inspect(file);
     return header ? loadChecked(file, *header, cancel) : FreeImageBitmap();
 }
 
@@ -160,7 +160,7 @@ FreeImageBitmap load(const QString& path, const std::atomic_bool* cancel)
     return file ? load(*file, cancel) : FreeImageBitmap();
 }
 
-std::optional<Header> inspect(const ImageFile& file)
+Expected<Header> inspect(const ImageFile& file)
 {
     FileBytes bytes(file);
     return readHeader(bytes, file.size());
@@ -169,7 +169,7 @@ std::optional<Header> inspect(const ImageFile& file)
 std::optional<Header> inspect(const QString& path)
 {
     const std::optional<ImageFile> file = ImageFile::open(path);
-    return file ? inspect(*file) : std::nullopt;
+    return file ? inspect(*file).toOptional() : std::nullopt;
 }
 
 bool hasDirectReader(const Header& header)

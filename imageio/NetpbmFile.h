@@ -26,7 +26,8 @@ FreeImageBitmap load(const ImageFile& file, const std::atomic_bool* cancel = nul
 
 // The checked header of a regular file, without reading its raster.
 std::optional<Header> inspect(const QString& path);
-std::optional<Header> inspect(const ImageFile& file);
+// With the reason when the file fails a check.
+Expected<Header> inspect(const ImageFile& file);
 
 // Raw P4, P5 and P6 with a maxval of 255 are read here; the rest goes to
 // FreeImage.

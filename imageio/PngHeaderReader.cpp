@@ -6,26 +6,58 @@
 
 #include <QByteArray>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 using namespace HeaderLimits;
 
 namespace {
-constexpr qint64 kPngHeaderSize = 8 + 8 + 13;
+constexpr qint64 kSignatureSize = 8;
+constexpr qint64 kChunkHeadSize = 8;
+constexpr qint64 kChunkCrcSize = 4;
+constexpr qint64 kIhdrSize = 13;
+constexpr qint64 kPngHeaderSize = kSignatureSize + kChunkHeadSize + kIhdrSize;
+// Chunk lengths stay below 2^31 bytes.
+constexpr quint32 kMaxChunkLength = 0x7fffffffu;
 
 quint32 be32(const QByteArray& bytes, int at)
 {
     return qFromBigEndian<quint32>(bytes.constData() + at);
 }
+
+// The bytes of the IDAT chunks that lie in the file, walking the chunks
+// after the header chunk up to IEND or the end of the file; nothing when a
+// chunk's length is malformed.
+std::optional<qint64> imageDataBytes(const ImageFile& file)
+{
+    qint64 at = kPngHeaderSize + kChunkCrcSize;
+    qint64 data = 0;
+    while (at + kChunkHeadSize <= file.size()) {
+        const QByteArray head = file.read(at, kChunkHeadSize);
+        if (head.size() != kChunkHeadSize)
+            break;
+        const quint32 length = be32(head, 0);
+        if (length > kMaxChunkLength)
+            return std::nullopt;
+        const qint64 dataAt = at + kChunkHeadSize;
+        if (std::memcmp(head.constData() + 4, "IDAT", 4) == 0)
+            data += std::min<qint64>(length, file.size() - dataAt);
+        else if (std::memcmp(head.constData() + 4, "IEND", 4) == 0)
+            break;
+        at = dataAt + length + kChunkCrcSize;
+    }
+    return data;
+}
 } // namespace
 
-std::optional<ImageHeader> HeaderReader::readPng(const ImageFile& file)
+Expected<ImageHeader> HeaderReader::readPng(const ImageFile& file)
 {
     static const char kSignature[] = "\x89PNG\r\n\x1a\n";
     const QByteArray bytes = file.read(0, kPngHeaderSize);
     if (bytes.size() < kPngHeaderSize || std::memcmp(bytes.constData(), kSignature, 8) != 0 ||
-        be32(bytes, 8) != 13 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0)
-        return std::nullopt;
+        be32(bytes, 8) != kIhdrSize || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0)
+        return refusal("png: no signature and header chunk");
     const qint64 width = be32(bytes, 16);
     const qint64 height = be32(bytes, 20);
     const int depth = quint8(bytes[24]);
@@ -46,13 +78,21 @@ std::optional<ImageHeader> HeaderReader::readPng(const ImageFile& file)
         channels = 4;
         break;
     default:
-        return std::nullopt;
+        return refusal("png: an unknown colour type");
     }
-    if (width <= 0 || height <= 0 || width > DecodeLimit::kMaxSide ||
-        height > DecodeLimit::kMaxSide)
-        return std::nullopt;
+    if (width <= 0 || height <= 0)
+        return refusal("png: a side of no pixels");
+    if (width > DecodeLimit::kMaxSide || height > DecodeLimit::kMaxSide)
+        return refusal("png: a side over 2^20 pixels");
+    const std::optional<qint64> data = imageDataBytes(file);
+    if (!data)
+        return refusal("png: a chunk of 2^31 bytes or more");
+    // The filtered rows inflate from the IDAT data; the filter byte of
+    // each row and the rows that interlacing adds are left out, so the
+    // bound is loose by at most one byte a row and the interlaced passes'
+    // padding.
     const qint64 pixelBytes = rowBytes(width, qint64(depth) * channels) * height;
-    if (pixelBytes / kDeflateMaxRatio > file.size())
-        return std::nullopt;
-    return headerFromFreeImage(file, FIF_PNG);
+    if (pixelBytes > *data * kDeflateMaxRatio)
+        return refusal("png: claims more rows than its data can hold");
+    return headerFromFreeImage(file, FIF_PNG, "png: refused by FreeImage's header reader");
 }
