@@ -315,8 +315,7 @@ Expected<ImageHeader> HeaderReader::readTiff(const ImageFile& file)
     const std::optional<quint32> rowsPerStrip = directory.value(kRowsPerStrip, 0, 0xffffffffu);
     if (!rowsPerStrip || *rowsPerStrip == 0)
         return refusal("tiff: a malformed field");
-    const qint64 strips = (qint64(*height) + *rowsPerStrip - 1) / *rowsPerStrip;
-    if (offsets->size() != strips || counts->size() != strips)
+    if (offsets->size() != counts->size())
         return refusal("tiff: not one strip offset and byte count for every strip");
     qint64 data = 0;
     for (qsizetype i = 0; i < offsets->size(); ++i) {
@@ -331,11 +330,8 @@ Expected<ImageHeader> HeaderReader::readTiff(const ImageFile& file)
     // can reach (HeaderLimits.h): whole when uncompressed, 64 to 1 for
     // PackBits, under 3000 to 1 for LZW, under 1100 to 1 for Deflate, and
     // a bit a row at least for fax coding.
-    if (ccitt) {
-        if (qint64(*height) > data * kCcittMinRowsPerByte)
-            return refusal("tiff: fax coding claims more rows than a bit of data each");
-        return header;
-    }
+    if (ccitt && qint64(*height) > data * kCcittMinRowsPerByte)
+        return refusal("tiff: fax coding claims more rows than a bit of data each");
     qint64 ratio = 1;
     switch (*compression) {
     case kPackBits:
@@ -352,7 +348,12 @@ Expected<ImageHeader> HeaderReader::readTiff(const ImageFile& file)
         break;
     }
     const qint64 row = rowBytes(*width, qint64(*bits) * *samples);
-    if (qint64(*height) > data * ratio / row)
+    if (!ccitt && qint64(*height) > data * ratio / row)
         return refusal("tiff: claims more rows than its data can hold");
+    // libtiff takes missing strips for empty ones, which then fail to
+    // decode; FreeImage lists every strip.
+    const qint64 strips = (qint64(*height) + *rowsPerStrip - 1) / *rowsPerStrip;
+    if (offsets->size() != strips)
+        return refusal("tiff: not one strip offset and byte count for every strip");
     return header;
 }
