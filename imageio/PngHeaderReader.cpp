@@ -87,12 +87,13 @@ Expected<ImageHeader> HeaderReader::readPng(const ImageFile& file)
     const std::optional<qint64> data = imageDataBytes(file);
     if (!data)
         return refusal("png: a chunk of 2^31 bytes or more");
-    // The filtered rows inflate from the IDAT data; the filter byte of
-    // each row and the rows that interlacing adds are left out, so the
-    // bound is loose by at most one byte a row and the interlaced passes'
-    // padding.
-    const qint64 pixelBytes = rowBytes(width, qint64(depth) * channels) * height;
-    if (pixelBytes > *data * kDeflateMaxRatio)
+    // The filtered rows inflate from the IDAT data: every row begins with
+    // a filter byte (each row is in at least one interlaced pass), and the
+    // pixels take their bits. What rounds each row or pass up to whole
+    // bytes is left out, so the bound is loose by under a byte a row (a
+    // pass's row, interlaced) besides the deflate ratio's own 7 %.
+    const qint64 inflatedBytes = height + width * height * depth * channels / 8;
+    if (inflatedBytes > *data * kDeflateMaxRatio)
         return refusal("png: claims more rows than its data can hold");
     return headerFromFreeImage(file, FIF_PNG, "png: refused by FreeImage's header reader");
 }

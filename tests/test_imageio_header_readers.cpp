@@ -244,9 +244,9 @@ void TestImageioHeaderReaders::header_data()
                 "jpeg: claims more blocks than its coded data can hold"});
     }
 
-    // A grey PNG one pixel wide: a byte a row.
+    // A grey PNG one pixel wide: a filter byte and a pixel a row.
     const QByteArray png = saved(8, FIF_PNG);
-    const qint64 pngRows = pngImageDataBytes(png) * kDeflate;
+    const qint64 pngRows = pngImageDataBytes(png) * kDeflate / 2;
     addRow({"png at its bound", FIF_PNG, pngSized(png, 1, quint32(pngRows)), kPasses, 1, pngRows});
     addRow({"png a row over", FIF_PNG, pngSized(png, 1, quint32(pngRows + 1)),
             "png: claims more rows than its data can hold"});
