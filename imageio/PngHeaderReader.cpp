@@ -26,10 +26,12 @@ quint32 be32(const QByteArray& bytes, int at)
     return qFromBigEndian<quint32>(bytes.constData() + at);
 }
 
-// The bytes of the IDAT chunks that lie in the file, walking the chunks
-// after the header chunk up to IEND or the end of the file; nothing when a
-// chunk's length is malformed.
-std::optional<qint64> imageDataBytes(const ImageFile& file)
+// The bytes of the IDAT chunks, walking the chunks after the header chunk
+// up to IEND or the end of the file. Every chunk must lie wholly in the
+// file: libpng allocates and clears a chunk's claimed length before it
+// reads it, even for a text chunk after the image, so a few bytes claiming
+// a chunk of 2 GiB would cost that much.
+Expected<qint64> imageDataBytes(const ImageFile& file)
 {
     qint64 at = kPngHeaderSize + kChunkCrcSize;
     qint64 data = 0;
@@ -39,10 +41,12 @@ std::optional<qint64> imageDataBytes(const ImageFile& file)
             break;
         const quint32 length = be32(head, 0);
         if (length > kMaxChunkLength)
-            return std::nullopt;
+            return refusal("png: a chunk of 2^31 bytes or more");
         const qint64 dataAt = at + kChunkHeadSize;
+        if (dataAt + length + kChunkCrcSize > file.size())
+            return refusal("png: a chunk runs past the end of the file");
         if (std::memcmp(head.constData() + 4, "IDAT", 4) == 0)
-            data += std::min<qint64>(length, file.size() - dataAt);
+            data += length;
         else if (std::memcmp(head.constData() + 4, "IEND", 4) == 0)
             break;
         at = dataAt + length + kChunkCrcSize;
@@ -84,9 +88,9 @@ Expected<ImageHeader> HeaderReader::readPng(const ImageFile& file)
         return refusal("png: a side of no pixels");
     if (width > DecodeLimit::kMaxSide || height > DecodeLimit::kMaxSide)
         return refusal("png: a side over 2^20 pixels");
-    const std::optional<qint64> data = imageDataBytes(file);
+    const Expected<qint64> data = imageDataBytes(file);
     if (!data)
-        return refusal("png: a chunk of 2^31 bytes or more");
+        return data.failure();
     // The filtered rows inflate from the IDAT data: every row begins with
     // a filter byte (each row is in at least one interlaced pass), and the
     // pixels take their bits. What rounds each row or pass up to whole

@@ -35,6 +35,11 @@ void addRow(const Case& c)
     QTest::newRow(c.name) << c.format << c.data << c.reason << c.width << c.height;
 }
 
+QByteArray cut(const QByteArray& file, int percent)
+{
+    return file.left(file.size() * percent / 100);
+}
+
 QByteArray wbmp(const QByteArray& sides, qint64 dataBytes)
 {
     return QByteArray(2, '\0') + sides + QByteArray(dataBytes, '\0');
@@ -141,6 +146,12 @@ void TestImageioHeaderReaders::header_data()
              Case{"png over 2^20 wide", FIF_PNG, hostile::pngHeaderOnly(1048577, 1),
                   "png: a side over 2^20 pixels"},
              Case{"png empty", FIF_PNG, QByteArray(), "png: no signature and header chunk"},
+             Case{"png cut in its data", FIF_PNG, cut(saved(24, FIF_PNG), 60),
+                  "png: a chunk runs past the end of the file"},
+             Case{"png text chunk claiming 2 GiB", FIF_PNG,
+                  saved(24, FIF_PNG).chopped(12) + QByteArray("\x7a\x00\x00\x25tEXtdate", 12) +
+                      QByteArray("\0\0\0\0IEND\xae\x42\x60\x82", 12),
+                  "png: a chunk runs past the end of the file"},
              Case{"tiff separated cmyk", FIF_TIFF, hostile::tiffSeparatedCmykTwoSamples(),
                   "tiff: separate planes are not read"},
              Case{"tiff lzw claiming 40000 square", FIF_TIFF, hostile::tiffClaiming(40000, 40000),
