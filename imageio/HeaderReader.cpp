@@ -16,7 +16,7 @@ bool HeaderReader::isBrowsable(FREE_IMAGE_FORMAT format)
     }
 }
 
-std::optional<ImageHeader> HeaderReader::read(const ImageFile& file, FREE_IMAGE_FORMAT format)
+Expected<ImageHeader> HeaderReader::read(const ImageFile& file, FREE_IMAGE_FORMAT format)
 {
     if (Netpbm::isNetpbmFormat(format))
         return readNetpbm(file);
@@ -32,6 +32,6 @@ std::optional<ImageHeader> HeaderReader::read(const ImageFile& file, FREE_IMAGE_
     case FIF_WBMP:
         return readWbmp(file);
     default:
-        return std::nullopt;
+        return Failure{QStringLiteral("not a format the view reads")};
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "imageio/ImageHeader.h"
+#include "system/Failure.h"
 
 #include <FreeImage.h>
-#include <optional>
 
 class ImageFile;
 
@@ -14,17 +14,19 @@ namespace HeaderReader {
 // The only formats whose readers the program runs.
 bool isBrowsable(FREE_IMAGE_FORMAT format);
 
-// The header of a file of a browsable format, or nothing when the header
-// is malformed, describes a kind of image that the program never writes
-// (a TIFF layout FreeImage's reader mishandles, say), or claims more
-// pixels than the file holds the bytes for.
-std::optional<ImageHeader> read(const ImageFile& file, FREE_IMAGE_FORMAT format);
+// The header of a file of a browsable format, or the Failure naming the
+// rule that refused it: the header is malformed, describes a kind of image
+// that the program never writes (a TIFF layout FreeImage's reader
+// mishandles, say), or claims more pixels than the file holds the bytes
+// for. Reasons begin with the format ("tiff: tiles are not read").
+Expected<ImageHeader> read(const ImageFile& file, FREE_IMAGE_FORMAT format);
 
-std::optional<ImageHeader> readBmp(const ImageFile& file);
-// Through FreeImage's header-only load (FIF_LOAD_NOPIXELS).
-std::optional<ImageHeader> readJpeg(const ImageFile& file);
-std::optional<ImageHeader> readNetpbm(const ImageFile& file);
-std::optional<ImageHeader> readPng(const ImageFile& file);
-std::optional<ImageHeader> readTiff(const ImageFile& file);
-std::optional<ImageHeader> readWbmp(const ImageFile& file);
+Expected<ImageHeader> readBmp(const ImageFile& file);
+// The frame header read here, then FreeImage's header-only load
+// (FIF_LOAD_NOPIXELS) for what the bitmap will be.
+Expected<ImageHeader> readJpeg(const ImageFile& file);
+Expected<ImageHeader> readNetpbm(const ImageFile& file);
+Expected<ImageHeader> readPng(const ImageFile& file);
+Expected<ImageHeader> readTiff(const ImageFile& file);
+Expected<ImageHeader> readWbmp(const ImageFile& file);
 } // namespace HeaderReader

@@ -2,6 +2,7 @@
 
 #include "imageio/DecodeLimit.h"
 #include "imageio/FreeImageBitmap.h"
+#include "imageio/FreeImageMessages.h"
 #include "imageio/HeaderReader.h"
 #include "imageio/ImageFile.h"
 #include "imageio/NetpbmFile.h"
@@ -15,7 +16,13 @@ Expected<FreeImageBitmap> loadBitmap(const ImageFile& file, FREE_IMAGE_FORMAT fo
 {
     if (Netpbm::isNetpbmFormat(format))
         return Netpbm::load(file, cancel);
-    return file.load(format, 0, cancel);
+    // A reader that reported a fault (a JPEG cut short loads, padded with
+    // grey) gives nothing to draw.
+    const FreeImageMessages::Watch watch;
+    Expected<FreeImageBitmap> bitmap = file.load(format, 0, cancel);
+    if (bitmap && watch.heard())
+        return Failure{QStringLiteral("the reader reported a fault: the data ends early")};
+    return bitmap;
 }
 
 ImageDecoder::Result refused(ImageDecoder::Result result, Failure failure)
@@ -42,13 +49,13 @@ ImageDecoder::Result ImageDecoder::decode(const QString& path, FREE_IMAGE_FORMAT
     if (!file)
         return refused(std::move(result), file.failure());
     result.stamp = file->stamp();
-    const std::optional<ImageHeader> header = HeaderReader::read(*file, format);
+    const Expected<ImageHeader> header = HeaderReader::read(*file, format);
     if (Cancellation::isSet(cancel)) {
         result.outcome = Result::Outcome::Cancelled;
         return result;
     }
     if (!header)
-        return refused(std::move(result), {QStringLiteral("the header fails the checks")});
+        return refused(std::move(result), header.failure());
     result.width = header->width;
     result.height = header->height;
     if (!DecodeLimit::allows(*header)) {

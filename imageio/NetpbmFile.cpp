@@ -169,9 +169,7 @@ Expected<FreeImageBitmap> load(const QString& path, const Cancellation* cancel)
 Expected<Header> inspect(const ImageFile& file)
 {
     FileBytes bytes(file);
-    if (const std::optional<Header> header = readHeader(bytes, file.size()))
-        return *header;
-    return Failure{QStringLiteral("netpbm: the header fails the checks")};
+    return readHeader(bytes, file.size());
 }
 
 Expected<Header> inspect(const QString& path)

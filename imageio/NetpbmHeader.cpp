@@ -1,6 +1,7 @@
 #include "imageio/NetpbmHeader.h"
 
 #include <climits>
+#include <optional>
 
 namespace Netpbm {
 
@@ -8,6 +9,11 @@ namespace {
 constexpr int kMaxMaxval = 65535;
 // FreeImage keeps a row's size in bits and bytes in 32-bit integers.
 constexpr int64_t kMaxRowBits = (int64_t(1) << 31) - 1;
+
+Failure refusal(const char* rule)
+{
+    return Failure{QString::fromLatin1(rule)};
+}
 
 bool isWhitespace(int c)
 {
@@ -109,42 +115,42 @@ int64_t Header::rowBytes() const
     return int64_t(width) * channels() * (isWide() ? 2 : 1);
 }
 
-std::optional<Header> readHeader(ByteSource& byteSource, int64_t fileSize)
+Expected<Header> readHeader(ByteSource& byteSource, int64_t fileSize)
 {
     CountingSource source(byteSource);
     Header header;
     if (source.next() != 'P')
-        return std::nullopt;
+        return refusal("netpbm: no P at the start");
     header.magic = source.next() - '0';
     if (header.magic < 1 || header.magic > 6)
-        return std::nullopt;
+        return refusal("netpbm: a magic number other than P1 to P6");
     // FreeImage would take "P63" as a width of 3.
     const int afterMagic = source.next();
     if (afterMagic == '#' ? !skipComment(source) : !isWhitespace(afterMagic))
-        return std::nullopt;
+        return refusal("netpbm: no whitespace after the magic number");
 
     const std::optional<int> width = readNumber(source, INT_MAX);
     if (!width)
-        return std::nullopt;
+        return refusal("netpbm: the width is no number up to 2^31 - 1 ending in whitespace");
     const std::optional<int> height = readNumber(source, INT_MAX);
     if (!height)
-        return std::nullopt;
+        return refusal("netpbm: the height is no number up to 2^31 - 1 ending in whitespace");
     header.width = *width;
     header.height = *height;
     if (!header.isBitmap()) {
         const std::optional<int> maxval = readNumber(source, kMaxMaxval);
         if (!maxval)
-            return std::nullopt;
+            return refusal("netpbm: the maxval is no number up to 65535 ending in whitespace");
         header.maxval = *maxval;
     }
     header.rasterOffset = source.count();
 
     if (header.width < 1 || header.height < 1 || header.maxval < 1)
-        return std::nullopt;
+        return refusal("netpbm: a side or the maxval is 0");
     if (int64_t(header.width) * header.bitsPerPixel() > kMaxRowBits)
-        return std::nullopt;
+        return refusal("netpbm: a row of 2^31 bits or more");
     if (!fitsFile(header, fileSize))
-        return std::nullopt;
+        return refusal("netpbm: claims more rows than its data holds");
     return header;
 }
 

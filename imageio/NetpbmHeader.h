@@ -1,7 +1,8 @@
 #pragma once
 
+#include "system/Failure.h"
+
 #include <cstdint>
-#include <optional>
 
 // The header of a Netpbm file (P1 to P6) and the checks a file must pass
 // before anything is allocated for its pixels. The rules:
@@ -62,7 +63,8 @@ public:
 };
 
 // The header of a file of `fileSize` bytes whose bytes `source` gives from
-// the first, when the file passes every check above.
-std::optional<Header> readHeader(ByteSource& source, int64_t fileSize);
+// the first, when the file passes every check above; otherwise the Failure
+// naming the check that refused it ("netpbm: ...").
+Expected<Header> readHeader(ByteSource& source, int64_t fileSize);
 
 } // namespace Netpbm

@@ -2,11 +2,11 @@
 #include "imageio/NetpbmFile.h"
 
 // The Netpbm check already bounds the pixels by the file's size.
-std::optional<ImageHeader> HeaderReader::readNetpbm(const ImageFile& file)
+Expected<ImageHeader> HeaderReader::readNetpbm(const ImageFile& file)
 {
     const Expected<Netpbm::Header> netpbm = Netpbm::inspect(file);
     if (!netpbm)
-        return std::nullopt;
+        return netpbm.failure();
     ImageHeader header;
     header.width = netpbm->width;
     header.height = netpbm->height;

@@ -6,7 +6,11 @@
 
 using namespace HeaderLimits;
 
-std::optional<ImageHeader> HeaderReader::readWbmp(const ImageFile& file)
+namespace {
+constexpr qint64 kMaxWbmpSide = 65535;
+} // namespace
+
+Expected<ImageHeader> HeaderReader::readWbmp(const ImageFile& file)
 {
     const QByteArray bytes = file.read(0, 16);
     int at = 0;
@@ -24,13 +28,18 @@ std::optional<ImageHeader> HeaderReader::readWbmp(const ImageFile& file)
     const std::optional<qint64> type = next();
     // Type 0 with a plain fixed header, as FreeImage writes them.
     if (!type || *type != 0 || at >= bytes.size() || bytes[at++] != 0)
-        return std::nullopt;
+        return refusal("wbmp: not type 0 with a plain fixed header");
     const std::optional<qint64> width = next();
     const std::optional<qint64> height = next();
-    if (!width || !height || *width <= 0 || *height <= 0)
-        return std::nullopt;
+    if (!width || !height)
+        return refusal("wbmp: a side that is no number");
+    if (*width <= 0 || *height <= 0)
+        return refusal("wbmp: a side of no pixels");
+    // FreeImage's reader keeps each side in 16 bits: 65544 would be 8.
+    if (*width > kMaxWbmpSide || *height > kMaxWbmpSide)
+        return refusal("wbmp: a side over 65535 pixels");
     if (*height > (file.size() - at) / rowBytes(*width, 1))
-        return std::nullopt;
+        return refusal("wbmp: claims more rows than its data holds");
     ImageHeader header;
     header.width = *width;
     header.height = *height;
