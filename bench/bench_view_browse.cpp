@@ -36,7 +36,7 @@ struct Browser : bench::ShownView
     using ShownView::ShownView;
 
     // The time of one Next and the repaint it asks for, in seconds, or -1
-    // when no repaint came.
+    // when no repaint came or it drew no picture but the loading note.
     double timedNext()
     {
         const int before = counter.paints();
@@ -45,7 +45,7 @@ struct Browser : bench::ShownView
         view->OnNextImage();
         QCoreApplication::processEvents();
         const double seconds = timer.nsecsElapsed() / 1e9;
-        return counter.paints() > before ? seconds : -1;
+        return counter.paints() > before && !view->isLoading() ? seconds : -1;
     }
 };
 
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
                 browser.view->waitForNeighbours();
                 const double step = browser.timedNext();
                 if (step < 0) {
-                    std::fprintf(stderr, "%s: a step did not repaint\n", ext);
+                    std::fprintf(stderr, "%s: a step did not repaint the picture\n", ext);
                     return 1;
                 }
                 steps.push_back(step);

@@ -18,11 +18,14 @@ class QThreadPool;
 class DecodeJob
 {
 public:
-    // Jobs of a higher priority start first.
+    // Work of a higher priority starts first on the cache's worker. A dropped
+    // image is released before any decode, so that no more images are in
+    // memory at once than the cache holds.
     enum Priority
     {
         kNeighbour = 0,
         kShown = 1,
+        kRelease = 2,
     };
 
     DecodeJob(QThreadPool& worker, QObject& receiver, const QString& path, FREE_IMAGE_FORMAT format,

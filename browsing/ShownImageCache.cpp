@@ -182,7 +182,7 @@ void ShownImageCache::releaseOnWorker(DisplayImage image)
             image = DisplayImage();
             return true;
         },
-        [](bool) {});
+        [](bool) {}, DecodeJob::kRelease);
 }
 
 void ShownImageCache::dropAllBut(const QStringList& paths)

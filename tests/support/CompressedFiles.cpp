@@ -4,19 +4,14 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <libdeflate.h>
 
 namespace {
 constexpr int kEntrySize = 12;
 
 quint32 crc32(const QByteArray& bytes)
 {
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
 }
 
 // Where the entry of the tag lies in the first directory, or -1.

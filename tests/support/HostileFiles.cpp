@@ -5,6 +5,7 @@
 #include <FreeImage.h>
 #include <QtEndian>
 #include <initializer_list>
+#include <libdeflate.h>
 #include <optional>
 
 namespace {
@@ -27,13 +28,7 @@ QByteArray be32(quint32 value)
 
 quint32 crc32(const QByteArray& bytes)
 {
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
 }
 
 QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
