@@ -35,6 +35,15 @@ struct Browser : bench::ShownView
 {
     using ShownView::ShownView;
 
+    // Lets the shown picture's decode, the repaint it asks for and the
+    // decodes of the neighbours that repaint finds all finish.
+    void settle()
+    {
+        view->waitForNeighbours();
+        QCoreApplication::processEvents();
+        view->waitForNeighbours();
+    }
+
     // The time of one Next and the repaint it asks for, in seconds, or -1
     // when no repaint came or it drew no picture but the loading note.
     double timedNext()
@@ -115,7 +124,7 @@ int main(int argc, char** argv)
         {
             Browser browser(folder.path(), 1);
             for (int i = 1; i < kEntries; ++i) {
-                browser.view->waitForNeighbours();
+                browser.settle();
                 const double step = browser.timedNext();
                 if (step < 0) {
                     std::fprintf(stderr, "%s: a step did not repaint the picture\n", ext);
