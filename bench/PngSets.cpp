@@ -94,11 +94,9 @@ QImage scannedPage(QSize size, uint32_t seed)
     return bilevel;
 }
 
-bool add(Set& set, const QString& path, const QByteArray& bytes)
+// Reads a tool file just written, as the conversion pass reads it.
+bool addWritten(Set& set, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return false;
     Expected<FreeImageBitmap> bitmap = Netpbm::load(path);
     if (!bitmap)
         return false;
@@ -106,16 +104,18 @@ bool add(Set& set, const QString& path, const QByteArray& bytes)
     return true;
 }
 
+bool add(Set& set, const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit() &&
+           addWritten(set, path);
+}
+
 bool addImage(Set& set, const QString& path, const QImage& image, const char* format)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format) || !file.commit())
-        return false;
-    Expected<FreeImageBitmap> bitmap = Netpbm::load(path);
-    if (!bitmap)
-        return false;
-    set.bitmaps.push_back(std::move(*bitmap));
-    return true;
+    return file.open(QIODevice::WriteOnly) && image.save(&file, format) && file.commit() &&
+           addWritten(set, path);
 }
 } // namespace
 

@@ -88,11 +88,8 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
 
 bool ShownImageCache::isLoading() const
 {
-    for (const auto& slot : m_slots) {
-        if (slot->path == m_shownPath)
-            return slot->job.has_value();
-    }
-    return false;
+    const Slot* shown = find(m_shownPath);
+    return shown && shown->job.has_value();
 }
 
 void ShownImageCache::startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format)
@@ -138,7 +135,7 @@ void ShownImageCache::waitForNeighbours()
     }
 }
 
-ShownImageCache::Slot* ShownImageCache::find(const QString& path)
+ShownImageCache::Slot* ShownImageCache::find(const QString& path) const
 {
     for (const auto& slot : m_slots) {
         if (slot->path == path)

@@ -96,7 +96,7 @@ private:
     };
     using SlotList = std::vector<std::unique_ptr<Slot>>;
 
-    Slot* find(const QString& path);
+    Slot* find(const QString& path) const;
     Slot& findOrAdd(const QString& path);
     void drop(SlotList::iterator slot);
     void dropAllBut(const QStringList& paths);

@@ -43,7 +43,7 @@ FreeImageBitmap FreeImageBitmap::load(FREE_IMAGE_FORMAT format, const QString& p
     return FreeImageBitmap(
         FreeImage_LoadU(format, reinterpret_cast<const wchar_t*>(path.utf16()), flags));
 #else
-    return FreeImageBitmap(FreeImage_Load(format, Paths::toLocal8Bit(path).constData(), flags));
+    return FreeImageBitmap(FreeImage_Load(format, Paths::toNative(path).constData(), flags));
 #endif
 }
 
@@ -52,7 +52,7 @@ FREE_IMAGE_FORMAT FreeImageBitmap::formatFromFileName(const QString& name)
 #ifdef _WIN32
     return FreeImage_GetFIFFromFilenameU(reinterpret_cast<const wchar_t*>(name.utf16()));
 #else
-    return FreeImage_GetFIFFromFilename(Paths::toLocal8Bit(name).constData());
+    return FreeImage_GetFIFFromFilename(Paths::toNative(name).constData());
 #endif
 }
 

@@ -28,11 +28,6 @@ std::filesystem::path Paths::toFilesystem(const QString& path)
 #endif
 }
 
-QByteArray Paths::toLocal8Bit(const QString& path)
-{
-    return toNative(path);
-}
-
 namespace {
 constexpr char16_t kEscapeBase = 0xDC00;
 

@@ -19,9 +19,8 @@ std::filesystem::path toFilesystem(const QString& path);
 // "surrogateescape" does. Qt's own conversion puts U+FFFD there, after
 // which the name no longer reaches its file.
 QString fromNative(const QByteArray& name);
+// Also what FreeImage's narrow-character calls take.
 QByteArray toNative(const QString& path);
-// For FreeImage's narrow-character calls.
-QByteArray toLocal8Bit(const QString& path);
 // Removes a file by its name's own bytes; false, with errno set, when the
 // system refuses.
 bool removeFile(const QString& path);
