@@ -5,9 +5,13 @@
 #include "app/Logging.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "extraction/CDlgOptions.h"
+#include "extraction/ExtractionCommand.h"
+#include "extraction/ExtractionOptions.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "res/UiText.h"
+#include "uikit/DesktopServices.h"
 #include "uikit/LockKeys.h"
 #include "uikit/ModalPrompts.h"
 #include "uikit/StatusBar.h"
@@ -15,6 +19,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSettings>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -67,11 +75,14 @@ CMainFrame::CMainFrame(COrvaneApp* application, QWidget* parent)
     // does on Windows.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         resize(screen->availableSize() * 3 / 4);
+    setAcceptDrops(true);
+    connect(this, &CMainFrame::commandHandled, this, &CMainFrame::refreshCommandStates);
 }
 
 bool CMainFrame::OnCreate()
 {
     buildActions();
+    refreshCommandStates();
     buildMenus();
     if (!buildToolbar())
         return false;
@@ -102,6 +113,7 @@ void CMainFrame::buildMenus()
     for (const CommandTable::MenuTitle& title : CommandTable::menus()) {
         QMenu* popup = menuBar()->addMenu(QString::fromUtf8(title.title));
         connect(popup, &QMenu::aboutToHide, this, [this] { m_statusBar->showIdle(); });
+        connect(popup, &QMenu::aboutToShow, this, &CMainFrame::refreshCommandStates);
         for (const CommandTable::Command& command : CommandTable::commands()) {
             if (command.menu != title.menu)
                 continue;
@@ -210,6 +222,74 @@ bool CMainFrame::runHandler(int id)
 void CMainFrame::exitApplication()
 {
     close();
+}
+
+void CMainFrame::OnExtractionOptions()
+{
+    QSettings settings(ExtractionSettings::organization(), ExtractionSettings::application());
+    CDlgOptions::editStored(this, settings);
+}
+
+void CMainFrame::OnOpenImageFolder()
+{
+    if (!hasImageFolder())
+        return;
+    if (!DesktopServices::openFolder(m_document->m_strImageFolder))
+        qCWarning(lcApp) << "the desktop could not show" << m_document->m_strImageFolder;
+}
+
+bool CMainFrame::hasImageFolder() const
+{
+    return !m_document->m_strImageFolder.isEmpty();
+}
+
+void CMainFrame::refreshCommandStates()
+{
+    for (const CommandTable::Command& command : CommandTable::commands()) {
+        if (!command.enabledWhen)
+            continue;
+        if (QAction* commandAction = action(command.id))
+            commandAction->setEnabled((this->*command.enabledWhen)());
+    }
+}
+
+void CMainFrame::extractLater(const QString& pdfPath)
+{
+    // Not from inside the drop or start-up: the prompts run event loops of
+    // their own, which a drag source or main() should not wait on.
+    QMetaObject::invokeMethod(
+        this,
+        [this, pdfPath] {
+            m_view->extractFrom(pdfPath);
+            refreshCommandStates();
+        },
+        Qt::QueuedConnection);
+}
+
+QString CMainFrame::droppedPdf(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    return ExtractionCommand::isPdfFile(path) ? path : QString();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedPdf(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QString pdf = droppedPdf(event->mimeData());
+    if (pdf.isEmpty())
+        return;
+    event->acceptProposedAction();
+    extractLater(pdf);
 }
 
 void CMainFrame::showStatusTip(const QString& text)

@@ -7,6 +7,9 @@ class COrvaneApp;
 class COrvaneDoc;
 class COrvaneView;
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QTimer;
 class QToolBar;
 class StatusBar;
@@ -41,6 +44,15 @@ public:
 
     // The exit command: closes the main window, which ends the program.
     void exitApplication();
+    // The extraction options dialog; its choices are kept in the settings.
+    void OnExtractionOptions();
+    // Shows the browsed folder in the desktop's file manager.
+    void OnOpenImageFolder();
+    bool hasImageFolder() const;
+    // Enables each command whose table row says when, as things stand now.
+    void refreshCommandStates();
+    // Starts an extraction of a PDF from outside, once the event loop runs.
+    void extractLater(const QString& pdfPath);
 
 signals:
     // A handler has run for the command (and returned or thrown).
@@ -48,6 +60,9 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    // A PDF dropped onto the window is extracted; nothing else is taken.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -58,6 +73,8 @@ private:
     void buildStatusBar();
     void showStatusTip(const QString& text);
     void refreshLockKeys();
+    // The one PDF file the drag carries, or an empty string.
+    static QString droppedPdf(const QMimeData* data);
 
     COrvaneApp* m_application;
     COrvaneDoc* m_document;

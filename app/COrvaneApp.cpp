@@ -5,6 +5,7 @@
 #include "app/ShellCommand.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "extraction/ExtractionCommand.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "res/UiText.h"
@@ -70,7 +71,11 @@ bool COrvaneApp::InitInstance(const ShellCommand& command)
         std::make_unique<SingleDocManager>(*m_mainFrame->document(), *m_mainFrame, m_recentFiles,
                                            std::move(texts), [view] { view->OnInitialUpdate(); });
 
-    const bool started = command.kind == ShellCommand::Kind::FileOpen
+    // A PDF named on the command line (as the desktop entry names one) is
+    // not a document: its images are extracted, from the folder prompt on.
+    const bool givenPdf = command.kind == ShellCommand::Kind::FileOpen &&
+                          ExtractionCommand::isPdfFile(command.fileName);
+    const bool started = command.kind == ShellCommand::Kind::FileOpen && !givenPdf
                              ? m_docManager->openFile(command.fileName)
                              : m_docManager->newDocument();
     if (!started) {
@@ -81,6 +86,8 @@ bool COrvaneApp::InitInstance(const ShellCommand& command)
 
     m_mainFrame->setWindowTitle(QString::fromUtf8(uitext::kMainCaption));
     m_mainFrame->show();
+    if (givenPdf)
+        m_mainFrame->extractLater(command.fileName);
     return true;
 }
 

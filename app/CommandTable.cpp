@@ -27,6 +27,13 @@ const std::vector<Command>& commands()
         command(ids::ID_EXTRACT_IMAGES_MENU, nullptr)
             .inMenu(Menu::Actions, "提取图片")
             .handledBy(&COrvaneView::OnExtractImages),
+        command(ids::ID_EXTRACTION_OPTIONS, "选择提取的页、JPEG 的处理、文件名和要跳过的图片")
+            .inMenu(Menu::Actions, "提取选项…")
+            .handledBy(&CMainFrame::OnExtractionOptions),
+        command(ids::ID_OPEN_IMAGE_FOLDER, "在文件管理器中打开图片所在的文件夹")
+            .inMenu(Menu::Actions, "打开图片文件夹")
+            .handledBy(&CMainFrame::OnOpenImageFolder)
+            .enabledIf(&CMainFrame::hasImageFolder),
         // Keys of their own, so that the images can be browsed without a
         // mouse: the toolbar's buttons take no focus.
         command(ids::ID_PREV_IMAGE, "上一pdf图片")
@@ -107,6 +114,12 @@ Command& Command::withKeys(const char* sequences)
 Command& Command::handledBy(Handler member)
 {
     handler = member;
+    return *this;
+}
+
+Command& Command::enabledIf(bool (CMainFrame::*test)() const)
+{
+    enabledWhen = test;
     return *this;
 }
 

@@ -48,11 +48,15 @@ struct Command
     // QKeySequence's portable text, sequences separated by "; ".
     const char* keys = nullptr;
     Handler handler;
+    // Whether the command can be run now, asked of the main window each
+    // time the state may have changed; always, when there is none.
+    bool (CMainFrame::*enabledWhen)() const = nullptr;
 
     Command& inMenu(Menu popup, const char* text, bool separated = false);
     Command& onToolbar(int image);
     Command& withKeys(const char* sequences);
     Command& handledBy(Handler member);
+    Command& enabledIf(bool (CMainFrame::*test)() const);
 
     QString statusText() const;
     QString toolTip() const;

@@ -9,14 +9,17 @@
 QString ShellCommand::usage(const QString& program)
 {
     return QStringLiteral("Usage: %1 [options] [file]\n"
-                          "Extracts the images of a PDF's pages 1 to 3 and shows them.\n"
+                          "Extracts the images of a PDF (pages 1 to 3 unless the options say\n"
+                          "otherwise) and shows them.\n"
                           "\n"
                           "Options:\n"
                           "  -h, --help     Displays this help.\n"
                           "  -v, --version  Displays version information.\n"
                           "\n"
                           "Arguments:\n"
-                          "  file           A file to open as the document.\n")
+                          "  file           A PDF file to extract the images of, starting at the\n"
+                          "                 folder prompt; any other file is opened as the\n"
+                          "                 document.\n")
         .arg(program);
 }
 

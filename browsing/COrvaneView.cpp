@@ -12,6 +12,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSettings>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
@@ -142,8 +143,23 @@ bool COrvaneView::enterBrowsedFolder()
 
 void COrvaneView::OnExtractImages()
 {
+    runExtraction(std::nullopt);
+}
+
+void COrvaneView::extractFrom(const QString& pdfPath)
+{
+    runExtraction(pdfPath);
+}
+
+void COrvaneView::runExtraction(const std::optional<QString>& givenPdf)
+{
+    // The options and the remembered folders live in the program's
+    // settings, read afresh for each run.
+    QSettings settings(ExtractionSettings::organization(), ExtractionSettings::application());
     ExtractionCommand command(this);
-    const std::optional<QString> folder = command.run();
+    command.setOptions(ExtractionOptions::load(settings));
+    command.setSettings(&settings);
+    const std::optional<QString> folder = command.run(givenPdf);
     if (!folder)
         return;
     m_emptyFolderNote = command.noImagesNote();

@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <memory>
+#include <optional>
 
 class COrvaneDoc;
 class QPainter;
@@ -42,6 +43,9 @@ public:
     // Runs the extraction and, when it finishes, shows the first image of
     // its folder.
     void OnExtractImages();
+    // The same for a PDF that came from outside (the command line, a drop
+    // on the window): the run starts at the folder prompt.
+    void extractFrom(const QString& pdfPath);
     void OnNextImage();
     void OnPrevImage();
     // Repaints the whole client area with its background erased.
@@ -67,6 +71,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void runExtraction(const std::optional<QString>& givenPdf);
     // How the scroll bars stand towards the scroll model.
     enum class BarSync
     {

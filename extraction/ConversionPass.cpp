@@ -1,5 +1,6 @@
 #include "extraction/ConversionPass.h"
 
+#include "extraction/ConversionChoices.h"
 #include "extraction/Logging.h"
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
@@ -12,6 +13,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -35,26 +37,13 @@
 
 namespace {
 const QString kIntermediatePattern = QStringLiteral("pdf-*.p*");
-
-// The depth at which to save a copy, or 0 to save the loaded bitmap as it
-// is. A JPEG is written from 24 bits, and a bitmap that has them already is
-// saved without a copy. FreeImage cannot write a 1-bit bitmap as a Netpbm
-// file correctly, so a bilevel image becomes a grey map under Pgm and a
-// pixmap under Ppm, as those types are named.
-unsigned copyDepth(const OutputTypeInfo& type, const FreeImageBitmap& loaded)
-{
-    if (type.convertTo24Bits)
-        return loaded.bitsPerPixel() == 24 ? 0 : 24;
-    if (loaded.bitsPerPixel() == 1 && type.type == OutputType::Pgm)
-        return 8;
-    if (loaded.bitsPerPixel() == 1 && type.type == OutputType::Ppm)
-        return 24;
-    return 0;
-}
+// Every file the tool may write: its Netpbm files and, asked to keep
+// JPEG images, its .jpg files.
+const QString kToolFilePattern = QStringLiteral("pdf-*.*");
 
 QString outputNameOf(const OutputTypeInfo& type, const FoundFile& intermediate)
 {
-    const QString outputName = intermediate.title + QString::fromLatin1(type.extension);
+    const QString outputName = intermediate.title + ConversionChoice::outputExtension(type, intermediate);
     // Names that differ only in case are one file on Windows; keeping the
     // tool file's own spelling rewrites it in place here as well.
     if (outputName.compare(intermediate.name, Qt::CaseInsensitive) == 0)
@@ -133,34 +122,54 @@ FileOutcome failed(const FoundFile& file, Failure failure)
     return {file.name, FileOutcome::Kind::Failed, std::move(failure)};
 }
 
+// A JPEG of the tool's, kept byte for byte under the type's name.
+FileOutcome keepJpeg(const FoundFile& intermediate, const QString& outputPath)
+{
+    std::error_code error;
+    std::filesystem::rename(Paths::toFilesystem(intermediate.path),
+                            Paths::toFilesystem(outputPath), error);
+    if (error)
+        return failed(intermediate, Failure::ofErrno(QStringLiteral("cannot be renamed"),
+                                                     error.value()));
+    FileOutcome outcome{intermediate.name, FileOutcome::Kind::Converted, {}};
+    outcome.keptAsIs = true;
+    return outcome;
+}
+
 // One tool file: read as FreeImage's PPM reader reads the whole Netpbm
 // family, whatever the extension, saved in the type beside itself, and
 // deleted once its result is in place. A file that fails the checks stays
 // as it is. The full path, since the user-interface thread may change the
 // current directory meanwhile.
-FileOutcome convertOne(const OutputTypeInfo& type, const QString& outputFolder,
-                       const FoundFile& intermediate, const Cancellation& cancel)
+FileOutcome convertOne(const OutputTypeInfo& type, const ConversionChoices& choices,
+                       const QString& outputFolder, const FoundFile& intermediate,
+                       const Cancellation& cancel)
 {
-    const Expected<FreeImageBitmap> loaded = Netpbm::load(intermediate.path, &cancel);
+    const QString outputName = outputNameOf(type, intermediate);
+    const bool inPlace = outputName == intermediate.name;
+    const QString outputPath = QDir(outputFolder).filePath(outputName);
+    if (ConversionChoice::isToolJpeg(intermediate) && choices.keepJpeg &&
+        type.format == FIF_JPEG && ConversionChoice::keepsAsIs(intermediate.path))
+        return keepJpeg(intermediate, outputPath);
+
+    const Expected<FreeImageBitmap> loaded = ConversionChoice::load(intermediate, &cancel);
     if (cancel.isCancelled())
         return {intermediate.name, FileOutcome::Kind::Cancelled, {}};
     if (!loaded)
         return failed(intermediate, loaded.failure());
 
-    const QString outputName = outputNameOf(type, intermediate);
-    const bool inPlace = outputName == intermediate.name;
-    const QString outputPath = QDir(outputFolder).filePath(outputName);
-
+    const ConversionChoice::Save save =
+        ConversionChoice::saveFor(type, choices, intermediate, *loaded);
     Expected<void> saved;
-    if (const unsigned depth = copyDepth(type, *loaded)) {
+    if (const unsigned depth = save.copyDepth) {
         const FreeImageBitmap copy =
             depth == 8 ? loaded->convertTo8Bits() : loaded->convertTo24Bits();
         if (!copy)
             return failed(intermediate,
                           {QStringLiteral("no %1-bit copy could be made").arg(depth)});
-        saved = copy.saveReplacing(type.format, outputPath, type.saveFlags, &cancel);
+        saved = copy.saveReplacing(save.format, outputPath, save.flags, &cancel);
     } else {
-        saved = loaded->saveReplacing(type.format, outputPath, type.saveFlags, &cancel);
+        saved = loaded->saveReplacing(save.format, outputPath, save.flags, &cancel);
     }
     if (!saved) {
         if (cancel.isCancelled())
@@ -170,20 +179,23 @@ FileOutcome convertOne(const OutputTypeInfo& type, const QString& outputFolder,
     if (!inPlace && !Paths::removeFile(intermediate.path))
         qCDebug(lcExtraction) << "converted, but the tool file stays:" << intermediate.path
                               << "cannot be removed";
-    return {intermediate.name, FileOutcome::Kind::Converted, {}};
+    FileOutcome outcome{intermediate.name, FileOutcome::Kind::Converted, {}};
+    outcome.bilevelAsPng = ConversionChoice::isBilevelAsPng(type, intermediate);
+    return outcome;
 }
 
 // A task: one group of files, in order, until cancelled. One file's failure,
 // memory running out included, ends that file only.
-QList<FileOutcome> convertGroup(const OutputTypeInfo& type, const QString& outputFolder,
-                                const QList<FoundFile>& files, const Cancellation& cancel)
+QList<FileOutcome> convertGroup(const OutputTypeInfo& type, const ConversionChoices& choices,
+                                const QString& outputFolder, const QList<FoundFile>& files,
+                                const Cancellation& cancel)
 {
     QList<FileOutcome> outcomes;
     for (const FoundFile& file : files) {
         if (cancel.isCancelled())
             break;
         try {
-            outcomes.append(convertOne(type, outputFolder, file, cancel));
+            outcomes.append(convertOne(type, choices, outputFolder, file, cancel));
         } catch (const std::bad_alloc&) {
             outcomes.append(
                 failed(file, Failure::ofErrno(QStringLiteral("out of memory"), ENOMEM)));
@@ -221,9 +233,17 @@ int ConversionPass::defaultWorkers()
     return std::max(1, QThread::idealThreadCount());
 }
 
-QList<FoundFile> ConversionPass::listIntermediates(const QString& folder)
+QList<FoundFile> ConversionPass::listIntermediates(const QString& folder, bool withJpeg)
 {
-    return FileFinder::find(folder, kIntermediatePattern);
+    if (!withJpeg)
+        return FileFinder::find(folder, kIntermediatePattern);
+    // One listing, so that the JPEG files fall into the same order.
+    QList<FoundFile> files = FileFinder::find(folder, kToolFilePattern);
+    files.removeIf([](const FoundFile& file) {
+        return !FileFinder::matches(file.name, kIntermediatePattern) &&
+               !ConversionChoice::isToolJpeg(file);
+    });
+    return files;
 }
 
 void ConversionPass::start()
@@ -240,8 +260,8 @@ void ConversionPass::start()
             files.append(m_files[index]);
         m_tasks.append(BackgroundTask::run(
             m_pool, this,
-            [type, folder = m_outputFolder, files](const Cancellation& cancel) {
-                return convertGroup(type, folder, files, cancel);
+            [type, choices = m_choices, folder = m_outputFolder, files](const Cancellation& cancel) {
+                return convertGroup(type, choices, folder, files, cancel);
             },
             [this](const QList<FileOutcome>& outcomes) { take(outcomes); }));
     }

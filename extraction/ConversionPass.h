@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extraction/ConversionChoices.h"
 #include "extraction/OutputType.h"
 #include "system/BackgroundTask.h"
 #include "system/Failure.h"
@@ -38,6 +39,10 @@ public:
         QString name;
         Kind kind = Kind::Failed;
         Failure failure;
+        // Converted: a bilevel image saved as PNG in place of JPEG; a JPEG
+        // of the tool's kept as it is.
+        bool bilevelAsPng = false;
+        bool keptAsIs = false;
     };
 
     // `workers` is capped at the number of cores and at the number of
@@ -49,8 +54,13 @@ public:
     ~ConversionPass() override;
 
     static int defaultWorkers();
-    // The tool's files of a folder, "pdf-*.p*", in the listing's order.
-    static QList<FoundFile> listIntermediates(const QString& folder);
+    // The tool's files of a folder, "pdf-*.p*", in the listing's order;
+    // with its JPEG files, "pdf-*.jpg", as well when they are asked for.
+    static QList<FoundFile> listIntermediates(const QString& folder, bool withJpeg = false);
+
+    // Before start(): the quality of JPEG results and whether the tool's
+    // JPEG files are kept as they are.
+    void setChoices(const ConversionChoices& choices) { m_choices = choices; }
 
     // finished() follows, through the event loop, also when there is
     // nothing to convert.
@@ -78,6 +88,7 @@ private:
     void finish();
 
     OutputType m_type;
+    ConversionChoices m_choices;
     QString m_outputFolder;
     QList<FoundFile> m_files;
     // Indexes into m_files; each group is converted in its order by one task.

@@ -7,24 +7,45 @@
 #include "uikit/WaitCursor.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <cstdio>
 #include <iostream>
 
 namespace {
-// The pages the tool searches.
-constexpr int kFirstPage = 1;
-constexpr int kLastPage = 3;
-
-QString noImagesText()
+QString rememberedFolder(QSettings* settings, const char* key)
 {
-    return QString::fromUtf8(uitext::kNoImagesOnPages).arg(kFirstPage).arg(kLastPage);
+    if (!settings)
+        return {};
+    const QString folder = settings->value(QString::fromLatin1(key)).toString();
+    // A folder since removed would leave the prompt somewhere arbitrary.
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void remember(QSettings* settings, const char* key, const QString& folder)
+{
+    if (settings)
+        settings->setValue(QString::fromLatin1(key), folder);
 }
 } // namespace
+
+QString ExtractionCommand::noImagesText(const ExtractionOptions& options)
+{
+    return QString::fromUtf8(uitext::kNoImagesOnPages).arg(options.pagesText());
+}
 
 ExtractionCommand::ExtractionCommand(QWidget* owner)
     : m_owner(owner), m_toolDirectory(Paths::programDirectory()), m_out(&std::cout)
 {
+}
+
+bool ExtractionCommand::isPdfFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
 }
 
 QString ExtractionCommand::imageRoot(const QString& outputFolder)
@@ -33,21 +54,23 @@ QString ExtractionCommand::imageRoot(const QString& outputFolder)
 }
 
 QStringList ExtractionCommand::toolArguments(const QString& pdfPath, const QString& outputFolder,
-                                             const std::optional<QString>& password)
+                                             const std::optional<QString>& password,
+                                             const ExtractionOptions& options, OutputType type)
 {
     QStringList arguments;
     if (password)
         arguments << QStringLiteral("-upw") << *password;
     // Absolute paths never begin with '-', so the tool cannot take either
     // of them for an option.
-    arguments << QStringLiteral("-f") << QString::number(kFirstPage) << QStringLiteral("-l")
-              << QString::number(kLastPage) << QFileInfo(pdfPath).absoluteFilePath()
+    arguments << options.normalized().toolOptions(type == OutputType::Jpg)
+              << QFileInfo(pdfPath).absoluteFilePath()
               << imageRoot(QFileInfo(outputFolder).absoluteFilePath());
     return arguments;
 }
 
 ExtractionCommand::Notice ExtractionCommand::endNotice(const ExtractionJob::Result& result,
-                                                       OutputType type)
+                                                       OutputType type,
+                                                       const ExtractionOptions& options)
 {
     if (result.cancelled)
         return {QString::fromUtf8(uitext::kExtractionCancelled)
@@ -69,10 +92,22 @@ ExtractionCommand::Notice ExtractionCommand::endNotice(const ExtractionJob::Resu
                         .arg(OutputTypes::label(type));
     if (!failures.isEmpty())
         return {failures.join(QLatin1Char('\n')), ModalPrompts::Icon::Warning};
-    QString text = QString::fromUtf8(uitext::kExtractionDone);
+    QStringList lines{QString::fromUtf8(uitext::kExtractionDone)};
     if (result.written.isEmpty())
-        text += QLatin1Char('\n') + noImagesText();
-    return {text, ModalPrompts::Icon::None};
+        lines << noImagesText(options);
+    else
+        lines << QString::fromUtf8(uitext::kPagesSearched).arg(options.pagesText());
+    if (result.jpegKept > 0)
+        lines << QString::fromUtf8(uitext::kJpegKept).arg(result.jpegKept);
+    if (result.bilevelAsPng > 0)
+        lines << QString::fromUtf8(uitext::kBilevelAsPng).arg(result.bilevelAsPng);
+    if (result.skippedDuplicates > 0)
+        lines << QString::fromUtf8(uitext::kDuplicatesSkipped).arg(result.skippedDuplicates);
+    if (result.skippedSmall > 0)
+        lines << QString::fromUtf8(uitext::kSmallSkipped)
+                     .arg(result.skippedSmall)
+                     .arg(options.normalized().smallSize);
+    return {lines.join(QLatin1Char('\n')), ModalPrompts::Icon::None};
 }
 
 void ExtractionCommand::tell(const QString& text, ModalPrompts::Icon icon)
@@ -94,22 +129,30 @@ bool ExtractionCommand::startTool(ChildProcess& tool, const QString& toolPath,
     return false;
 }
 
-std::optional<QString> ExtractionCommand::run()
+std::optional<QString> ExtractionCommand::run(const std::optional<QString>& givenPdf)
 {
     m_noImagesNote.clear();
-    const std::optional<QString> pdfPath = ModalPrompts::openFile(
-        m_owner,
-        {QString::fromUtf8(uitext::kOpenPdfTitle), QString::fromUtf8(uitext::kPdfFilter),
-         QString::fromUtf8(uitext::kPdfInitialName), QString::fromUtf8(uitext::kPdfDefaultSuffix)});
-    if (!pdfPath)
-        return std::nullopt;
+    std::optional<QString> pdfPath = givenPdf;
+    if (!pdfPath) {
+        pdfPath = ModalPrompts::openFile(
+            m_owner, {QString::fromUtf8(uitext::kOpenPdfTitle),
+                      QString::fromUtf8(uitext::kPdfFilter),
+                      QString::fromUtf8(uitext::kPdfInitialName),
+                      QString::fromUtf8(uitext::kPdfDefaultSuffix),
+                      rememberedFolder(m_settings, ExtractionSettings::kLastPdfFolder)});
+        if (!pdfPath)
+            return std::nullopt;
+    }
+    remember(m_settings, ExtractionSettings::kLastPdfFolder, QFileInfo(*pdfPath).absolutePath());
 
     const QString toolPath = Paths::findTool(m_toolDirectory, QStringLiteral("pdfimages"));
 
     const std::optional<QString> outputFolder =
-        ModalPrompts::folder(QString::fromUtf8(uitext::kFolderPromptTitle));
+        ModalPrompts::folder(QString::fromUtf8(uitext::kFolderPromptTitle),
+                             rememberedFolder(m_settings, ExtractionSettings::kLastOutputFolder));
     if (!outputFolder || outputFolder->isEmpty())
         return std::nullopt;
+    remember(m_settings, ExtractionSettings::kLastOutputFolder, *outputFolder);
 
     CDlgtype typeDialog(m_owner);
     typeDialog.DoModal();
@@ -122,9 +165,10 @@ std::optional<QString> ExtractionCommand::run()
     std::optional<QString> password;
     for (;;) {
         // What the folder held before, to tell the files this run's tool writes.
-        const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(*outputFolder);
+        const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(
+            *outputFolder, ExtractionJob::keepsToolJpeg(m_options, *type));
         ChildProcess tool;
-        if (!startTool(tool, toolPath, toolArguments(*pdfPath, *outputFolder, password)))
+        if (!startTool(tool, toolPath, toolArguments(*pdfPath, *outputFolder, password, m_options, *type)))
             return std::nullopt;
         const ExtractionJob::Result result = runBehindProgress(tool, *type, *outputFolder, before);
         if (result.folderGone) {
@@ -142,12 +186,12 @@ std::optional<QString> ExtractionCommand::run()
             tell(QString::fromUtf8(uitext::kPdfLocked), ModalPrompts::Icon::Warning);
             return std::nullopt;
         }
-        const Notice notice = endNotice(result, *type);
+        const Notice notice = endNotice(result, *type, m_options);
         tell(notice.text, notice.icon);
         if (!result.cancelled && result.written.isEmpty() &&
             result.toolOutcome.kind == ChildProcess::Outcome::Exited &&
             result.toolOutcome.exitCode == 0)
-            m_noImagesNote = noImagesText();
+            m_noImagesNote = noImagesText(m_options);
         return outputFolder;
     }
 }
@@ -160,6 +204,7 @@ ExtractionJob::Result ExtractionCommand::runBehindProgress(ChildProcess& tool, O
     // dialog's Cancel button keeps the usual cursor.
     WaitCursor waitCursor(m_owner);
     ExtractionJob job(tool, type, outputFolder, before);
+    job.setOptions(m_options);
     ExtractionProgressDialog progress(m_owner);
     QObject::connect(&job, &ExtractionJob::progressed, &progress, [&job, &progress] {
         if (job.isConverting())

@@ -45,9 +45,20 @@ QString fileNotWritten(const QByteArray& line)
 }
 } // namespace
 
-ExtractionJob::FolderState ExtractionJob::toolFilesIn(const QString& folder)
+ExtractionJob::FolderState ExtractionJob::toolFilesIn(const QString& folder, bool withJpeg)
 {
-    return stateOf(ConversionPass::listIntermediates(folder));
+    return stateOf(ConversionPass::listIntermediates(folder, withJpeg));
+}
+
+bool ExtractionJob::keepsToolJpeg(const ExtractionOptions& options, OutputType type)
+{
+    return options.keepJpeg && type == OutputType::Jpg;
+}
+
+void ExtractionJob::setOptions(const ExtractionOptions& options)
+{
+    m_options = options.normalized();
+    m_withJpeg = keepsToolJpeg(m_options, m_type);
 }
 
 ExtractionJob::FolderState ExtractionJob::stateOf(const QList<FoundFile>& toolFiles)
@@ -75,6 +86,8 @@ ExtractionJob::ExtractionJob(ChildProcess& tool, OutputType type, const QString&
 ExtractionJob::~ExtractionJob()
 {
     m_polling.discard();
+    m_selection.discard();
+    m_listing.waitForDone();
 }
 
 void ExtractionJob::start()
@@ -99,6 +112,8 @@ void ExtractionJob::cancel()
     m_cancelRequested = true;
     if (m_pass)
         m_pass->cancel();
+    else if (m_selection.isValid() && !m_selection.isFinished())
+        m_selection.cancel();
     else
         m_tool.kill();
 }
@@ -129,7 +144,9 @@ void ExtractionJob::pollFolder()
         return;
     m_polling = BackgroundTask::run(
         m_listing, this,
-        [folder = m_outputFolder](const Cancellation&) { return toolFilesIn(folder); },
+        [folder = m_outputFolder, withJpeg = m_withJpeg](const Cancellation&) {
+            return toolFilesIn(folder, withJpeg);
+        },
         [this](const FolderState& now) { folderPolled(now); });
 }
 
@@ -155,7 +172,7 @@ void ExtractionJob::toolEnded()
     m_result.toolOutcome = m_tool.outcome();
     // Listed once: what the tool has left is both what it wrote and what
     // the conversion starts from.
-    QList<FoundFile> toolFiles = ConversionPass::listIntermediates(m_outputFolder);
+    QList<FoundFile> toolFiles = ConversionPass::listIntermediates(m_outputFolder, m_withJpeg);
     QStringList written = writtenSince(stateOf(toolFiles));
     m_filesWritten = int(written.size());
     emit progressed();
@@ -170,7 +187,10 @@ void ExtractionJob::toolEnded()
     QStringList notWritten = m_reportedNotWritten;
     std::sort(written.begin(), written.end());
     for (const QString& name : std::as_const(written)) {
-        if (!notWritten.contains(name) && !Netpbm::inspect(QDir(m_outputFolder).filePath(name)))
+        // A JPEG file is the PDF's own stream, which the tool copies as it
+        // is: nothing in it to hold its length against.
+        if (!notWritten.contains(name) && !name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
+            !Netpbm::inspect(QDir(m_outputFolder).filePath(name)))
             notWritten << name;
     }
     m_result.written = written;
@@ -190,8 +210,70 @@ void ExtractionJob::startConversion(QList<FoundFile> toolFiles)
     const QSet<QString> keep(m_result.notWritten.cbegin(), m_result.notWritten.cend());
     toolFiles.removeIf([&keep](const FoundFile& file) { return keep.contains(file.name); });
 
+    ToolFileSelection::Choices choices;
+    choices.skipDuplicates = m_options.skipDuplicates;
+    choices.smallerThan = m_options.skipSmall ? m_options.smallSize : 0;
+    if (!ToolFileSelection::isActive(choices)) {
+        startPass(std::move(toolFiles));
+        return;
+    }
+    // Only this run's pictures are weighed; files of earlier runs are
+    // converted as they always were.
+    const QSet<QString> written(m_result.written.cbegin(), m_result.written.cend());
+    QList<FoundFile> ofThisRun;
+    for (const FoundFile& file : std::as_const(toolFiles)) {
+        if (!file.isFolder && written.contains(file.name))
+            ofThisRun << file;
+    }
+    m_selection = BackgroundTask::run(
+        m_listing, this,
+        [ofThisRun, choices](const Cancellation& cancel) {
+            try {
+                return ToolFileSelection::select(ofThisRun, choices, &cancel);
+            } catch (const std::exception& error) {
+                qCWarning(lcExtraction) << "no picture skipped:" << error.what();
+                return ToolFileSelection::Skipped();
+            }
+        },
+        [this, toolFiles, ofThisRun](const ToolFileSelection::Skipped& skipped) {
+            selected(toolFiles, ofThisRun, skipped);
+        });
+}
+
+void ExtractionJob::selected(QList<FoundFile> toolFiles, const QList<FoundFile>& ofThisRun,
+                             const ToolFileSelection::Skipped& skipped)
+{
+    if (m_cancelRequested) {
+        finish();
+        return;
+    }
+    QSet<QString> removed;
+    const auto removeAll = [&](const QList<int>& indexes, int& count) {
+        for (const int index : indexes) {
+            const FoundFile& file = ofThisRun[index];
+            if (Paths::removeFile(file.path)) {
+                removed.insert(file.name);
+                ++count;
+            } else {
+                qCDebug(lcExtraction) << "a skipped picture stays:" << file.path;
+            }
+        }
+    };
+    removeAll(skipped.small, m_result.skippedSmall);
+    removeAll(skipped.duplicates, m_result.skippedDuplicates);
+    m_result.removedSkipped = QStringList(removed.cbegin(), removed.cend());
+    toolFiles.removeIf([&removed](const FoundFile& file) { return removed.contains(file.name); });
+    startPass(std::move(toolFiles));
+}
+
+void ExtractionJob::startPass(QList<FoundFile> toolFiles)
+{
     m_pass =
         std::make_unique<ConversionPass>(m_type, m_outputFolder, std::move(toolFiles), m_workers);
+    ConversionChoices choices;
+    choices.jpegQuality = m_options.jpegQuality;
+    choices.keepJpeg = m_withJpeg;
+    m_pass->setChoices(choices);
     connect(m_pass.get(), &ConversionPass::progressed, this, &ExtractionJob::conversionHandled);
     connect(m_pass.get(), &ConversionPass::finished, this, &ExtractionJob::finish);
     emit progressed();
@@ -229,6 +311,8 @@ void ExtractionJob::finish()
     QSet<QString> kept(m_result.written.cbegin(), m_result.written.cend());
     for (const QString& name : std::as_const(m_result.removedCutOff))
         kept.remove(name);
+    for (const QString& name : std::as_const(m_result.removedSkipped))
+        kept.remove(name);
     if (m_pass) {
         m_pass->waitForFinished();
         m_converted = m_pass->handled();
@@ -236,6 +320,8 @@ void ExtractionJob::finish()
         for (const ConversionPass::FileOutcome& outcome : m_pass->outcomes()) {
             if (outcome.kind == ConversionPass::FileOutcome::Kind::Converted) {
                 ++m_result.converted;
+                m_result.bilevelAsPng += outcome.bilevelAsPng ? 1 : 0;
+                m_result.jpegKept += outcome.keptAsIs ? 1 : 0;
                 kept.remove(outcome.name);
             } else if (outcome.kind == ConversionPass::FileOutcome::Kind::Failed &&
                        ofThisRun.contains(outcome.name)) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "extraction/ConversionPass.h"
+#include "extraction/ExtractionOptions.h"
+#include "extraction/ToolFileSelection.h"
 #include "extraction/OutputType.h"
 #include "system/BackgroundTask.h"
 #include "system/ChildProcess.h"
@@ -49,19 +51,35 @@ public:
         QStringList notWritten;
         // Those a cancel cut off, which this run had created: removed.
         QStringList removedCutOff;
+        // Those removed unconverted: too small, or equal to an earlier one.
+        QStringList removedSkipped;
         // Pictures converted, those of this run that could not be, and how
         // many of this run's tool files stay as the tool wrote them.
         int converted = 0;
         int keptToolFiles = 0;
+        // Of the converted: bilevel images saved as PNG under Jpg, and JPEG
+        // images kept as the PDF holds them.
+        int bilevelAsPng = 0;
+        int jpegKept = 0;
+        // This run's tool files removed unconverted, as the options ask.
+        int skippedDuplicates = 0;
+        int skippedSmall = 0;
         QList<ConversionPass::FileOutcome> conversionFailures;
     };
 
-    static FolderState toolFilesIn(const QString& folder);
+    // With withJpeg, the tool's JPEG files ("pdf-*.jpg") count as well.
+    static FolderState toolFilesIn(const QString& folder, bool withJpeg = false);
+    // Whether a run of the type with these options has the tool write JPEG
+    // files of its own.
+    static bool keepsToolJpeg(const ExtractionOptions& options, OutputType type);
 
     // `before` is the folder as it was before the tool started.
     ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
                   FolderState before, int workers = ConversionPass::defaultWorkers());
     ~ExtractionJob() override;
+
+    // Before start(); the defaults unless set.
+    void setOptions(const ExtractionOptions& options);
 
     void start();
     void cancel();
@@ -85,6 +103,9 @@ private:
     void folderPolled(const FolderState& now);
     void toolEnded();
     void startConversion(QList<FoundFile> toolFiles);
+    void selected(QList<FoundFile> toolFiles, const QList<FoundFile>& ofThisRun,
+                  const ToolFileSelection::Skipped& skipped);
+    void startPass(QList<FoundFile> toolFiles);
     void conversionHandled(int handled);
     void removeCutOffFiles();
     void finish();
@@ -94,6 +115,9 @@ private:
     QString m_outputFolder;
     FolderState m_before;
     int m_workers;
+    ExtractionOptions m_options;
+    bool m_withJpeg = false;
+    BackgroundTask m_selection;
     QTimer m_poll;
     // Listing a folder of thousands of files is kept off the user-interface
     // thread, one listing at a time.

@@ -32,13 +32,45 @@ const DialogTemplate& DialogTemplates::outputType()
     return dialog;
 }
 
+const DialogTemplate& DialogTemplates::extractionOptions()
+{
+    static const DialogTemplate dialog{
+        "提取选项",
+        "MS Shell Dlg",
+        270,
+        176,
+        {
+            {ids::IDOK, Kind::DefPushButton, "确定", 213, 7, 50, 14},
+            {ids::IDCANCEL, Kind::PushButton, "取消", 213, 24, 50, 14},
+            {kNoId, Kind::Text, "搜索的页：", 7, 7, 120, 9},
+            {ids::IDC_PAGES_FIRST_THREE, Kind::AutoRadioButton, "第 1 至 3 页", 14, 19, 120, 10},
+            {ids::IDC_PAGES_ALL, Kind::AutoRadioButton, "全部页", 14, 32, 120, 10},
+            {ids::IDC_PAGES_RANGE, Kind::AutoRadioButton, "从第", 14, 46, 30, 10},
+            {ids::IDC_FIRST_PAGE, Kind::SpinBox, "", 46, 44, 40, 14, "从第几页"},
+            {kNoId, Kind::Text, "页到第", 90, 47, 28, 9},
+            {ids::IDC_LAST_PAGE, Kind::SpinBox, "", 120, 44, 40, 14, "到第几页"},
+            {kNoId, Kind::Text, "页", 164, 47, 12, 9},
+            {ids::IDC_KEEP_JPEG, Kind::AutoCheckBox, "JPEG 图片保持原样（不重新压缩）", 7, 68,
+             200, 10},
+            {kNoId, Kind::Text, "JPEG 质量：", 7, 85, 50, 9},
+            {ids::IDC_JPEG_QUALITY, Kind::SpinBox, "", 60, 82, 50, 14, "JPEG 质量"},
+            {ids::IDC_PAGE_NAMES, Kind::AutoCheckBox, "文件名包含页码", 7, 104, 200, 10},
+            {ids::IDC_SKIP_DUPLICATES, Kind::AutoCheckBox, "跳过重复的图片", 7, 120, 200, 10},
+            {ids::IDC_SKIP_SMALL, Kind::AutoCheckBox, "跳过小于", 7, 138, 44, 10},
+            {ids::IDC_SMALL_SIZE, Kind::SpinBox, "", 53, 136, 44, 14, "最小像素数"},
+            {kNoId, Kind::Text, "像素的图片", 101, 139, 60, 9},
+        },
+    };
+    return dialog;
+}
+
 const DialogTemplate& DialogTemplates::aboutBox()
 {
     static const DialogTemplate dialog{
         "关于 Orvane",
         "宋体",
         235,
-        165,
+        205,
         {
             {kNoId, Kind::Icon, uitext::kIconPath, 11, 17, 20, 20, "Orvane 图标"},
             {kNoId, Kind::Text, "Orvane " ORVANE_VERSION " 版", 40, 10, 119, 8},
@@ -55,6 +87,7 @@ const DialogTemplate& DialogTemplates::aboutBox()
              "\"下一图片\""
              "依次显示各个图片。",
              40, 109, 174, 24},
+            {kNoId, Kind::Text, uitext::kAboutOptionsParagraph, 40, 135, 174, 64},
         },
     };
     return dialog;

@@ -5,4 +5,5 @@
 namespace DialogTemplates {
 const DialogTemplate& aboutBox();
 const DialogTemplate& outputType();
+const DialogTemplate& extractionOptions();
 } // namespace DialogTemplates

@@ -18,9 +18,24 @@ constexpr int IDC_RADIO_PPM = 1005;
 constexpr int IDC_RADIO_PNG = 1006;
 constexpr int IDC_RADIO_PBM = 1007;
 
+// The extraction options dialog
+constexpr int IDC_PAGES_FIRST_THREE = 1010;
+constexpr int IDC_PAGES_ALL = 1011;
+constexpr int IDC_PAGES_RANGE = 1012;
+constexpr int IDC_FIRST_PAGE = 1013;
+constexpr int IDC_LAST_PAGE = 1014;
+constexpr int IDC_KEEP_JPEG = 1015;
+constexpr int IDC_JPEG_QUALITY = 1016;
+constexpr int IDC_PAGE_NAMES = 1017;
+constexpr int IDC_SKIP_DUPLICATES = 1018;
+constexpr int IDC_SKIP_SMALL = 1019;
+constexpr int IDC_SMALL_SIZE = 1020;
+
 // The program's commands
 constexpr int ID_EXTRACT_IMAGES = 32774; // toolbar button
 constexpr int ID_EXTRACT_IMAGES_MENU = 32779;
 constexpr int ID_NEXT_IMAGE = 32782;
 constexpr int ID_PREV_IMAGE = 32785;
+constexpr int ID_EXTRACTION_OPTIONS = 32796;
+constexpr int ID_OPEN_IMAGE_FOLDER = 32797;
 } // namespace ids

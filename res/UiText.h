@@ -27,8 +27,29 @@ constexpr const char* kConversionFailed =
     "图片提取失败：有 %1 个图片没能转换为 %2，pdfimages 写出的文件保留在文件夹中。";
 // The output folder went away while the tool ran (a removed USB stick).
 constexpr const char* kOutputFolderGone = "图片提取失败：输出文件夹已不存在。";
-// The second line of the end message when the tool found nothing.
-constexpr const char* kNoImagesOnPages = "第 %1 至 %2 页中没有找到图片。";
+// The second line of the end message when the tool found nothing; %1 is
+// the pages searched in words.
+constexpr const char* kNoImagesOnPages = "%1中没有找到图片。";
+// The pages searched, in words.
+constexpr const char* kPageRange = "第 %1 至 %2 页";
+constexpr const char* kAllPages = "全部页";
+// The second line of the end message when the tool found images.
+constexpr const char* kPagesSearched = "已搜索%1。";
+// Further lines of the end message, each only when its count is not 0.
+constexpr const char* kBilevelAsPng = "%1 个黑白图片保存为 PNG（JPEG 不适合黑白图片）。";
+constexpr const char* kJpegKept = "%1 个 JPEG 图片保持原样。";
+constexpr const char* kDuplicatesSkipped = "跳过了 %1 个重复的图片。";
+constexpr const char* kSmallSkipped = "跳过了 %1 个小于 %2 像素的图片。";
+// The About box's third paragraph: the pages searched by default and what
+// the options and the newer commands do.
+constexpr const char* kAboutOptionsParagraph =
+    "3.默认只提取第 1 至 3 页中的图片。\"抓图动作\"菜单中的\"提取选项…\"可以选择全部页或"
+    "从第几页到第几页、JPEG 图片保持原样（不重新压缩）、JPEG 质量、文件名包含页码、"
+    "跳过重复的图片和跳过小图片；黑白图片不保存为 JPEG，而保存为 PNG。\"打开图片文件夹\"在"
+    "文件管理器中打开图片所在的文件夹。把 PDF 文件拖到窗口上，或在命令行上给出它，"
+    "也会开始提取。";
+// The options dialog's spin box of JPEG quality at its lowest value.
+constexpr const char* kLibraryQuality = "默认";
 // A PDF locked with a user password.
 constexpr const char* kPasswordTitle = "PDF 文件已加密";
 constexpr const char* kPasswordLabel = "这个 PDF 文件有密码保护。请输入打开它的密码：";

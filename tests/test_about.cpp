@@ -43,7 +43,7 @@ void TestAbout::showsItsTexts()
     QVERIFY(hasIcon);
     // A screen reader names the icon, which has no text of its own.
     QCOMPARE(iconName, QStringLiteral("Orvane 图标"));
-    QCOMPARE(texts.size(), 5);
+    QCOMPARE(texts.size(), 6);
     QCOMPARE(texts[0], QStringLiteral("Orvane " ORVANE_VERSION " 版"));
     QVERIFY(!texts[1].isEmpty());
     QCOMPARE(texts[2], QStringLiteral("使用方法："));
@@ -55,6 +55,11 @@ void TestAbout::showsItsTexts()
             "选择完成后程序即自动开始提取pdf内的图片，并保存到选定的文件夹内。"));
     QCOMPARE(texts[4], QStringLiteral("2.提取完成后程序将会显示文件夹内所保存的pdf图片，"
                                       "点击三角形的\"上一图片\",\"下一图片\"依次显示各个图片。"));
+    // The pages searched unless chosen otherwise, and where to choose.
+    QVERIFY(texts[5].contains(QStringLiteral("第 1 至 3 页")));
+    for (const char* named : {"提取选项…", "全部页", "JPEG 图片保持原样", "JPEG 质量",
+                              "文件名包含页码", "跳过重复的图片", "打开图片文件夹"})
+        QVERIFY2(texts[5].contains(QString::fromUtf8(named)), named);
 
     const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
     QCOMPARE(buttons.size(), 1);

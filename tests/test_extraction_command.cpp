@@ -179,7 +179,7 @@ void TestExtractionCommand::noImagesOnPagesOneToThree()
     QCOMPARE(run.script().messages.size(), 1);
     // The end message says which pages held nothing.
     QCOMPARE(run.script().messages[0].text,
-             fixtures::ExtractionFixture::kDone +
+             fixtures::ExtractionFixture::kDoneLine +
                  QString::fromUtf8("\n第 1 至 3 页中没有找到图片。"));
     QCOMPARE(run.script().messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(run.finishedFolder(), run.folder());

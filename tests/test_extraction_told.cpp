@@ -333,7 +333,7 @@ void TestExtractionTold::noImagesOnPagesSearched()
 
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.messages[0].text,
-             ExtractionFixture::kDone + QString::fromUtf8("\n第 1 至 3 页中没有找到图片。"));
+             ExtractionFixture::kDoneLine + QString::fromUtf8("\n第 1 至 3 页中没有找到图片。"));
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(document.m_strImageFolder, folder);
     QCOMPARE(fixtures::entryNames(folder), QStringList());

@@ -8,7 +8,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QRadioButton>
+#include <QSpinBox>
 
 namespace {
 int mulDiv(int number, int numerator, int denominator)
@@ -38,6 +40,12 @@ QWidget* createControl(QDialog& dialog, const DialogControl& control, const QRec
     }
     case DialogControl::Kind::AutoRadioButton:
         widget = new QRadioButton(text, &dialog);
+        break;
+    case DialogControl::Kind::AutoCheckBox:
+        widget = new QCheckBox(text, &dialog);
+        break;
+    case DialogControl::Kind::SpinBox:
+        widget = new QSpinBox(&dialog);
         break;
     case DialogControl::Kind::Text: {
         auto* label = new QLabel(text, &dialog);

@@ -12,6 +12,8 @@ struct DialogControl
         DefPushButton,
         PushButton,
         AutoRadioButton,
+        AutoCheckBox,
+        SpinBox, // its range is set by the dialog's own code
         Text,
         Icon
     };

@@ -33,6 +33,8 @@ std::optional<QString> askForFile(QWidget* owner, const ModalPrompts::FileReques
     dialog.setAcceptMode(acceptMode);
     dialog.setFileMode(fileMode);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
     if (!request.initialName.isEmpty())
         dialog.selectFile(request.initialName);
     return runFileDialog(dialog);
@@ -73,11 +75,11 @@ std::optional<QString> ModalPrompts::saveFile(QWidget* owner, const FileRequest&
     return askForFile(owner, request, QFileDialog::AcceptSave, QFileDialog::AnyFile);
 }
 
-std::optional<QString> ModalPrompts::folder(const QString& title)
+std::optional<QString> ModalPrompts::folder(const QString& title, const QString& start)
 {
     if (s_responder)
-        return s_responder->folder(title);
-    QFileDialog dialog(nullptr, title);
+        return s_responder->folderFrom(title, start);
+    QFileDialog dialog(nullptr, title, start);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     return runFileDialog(dialog);

@@ -15,6 +15,7 @@ struct FileRequest
     QString filter;        // Qt form: "pdf文件 (*.pdf)"
     QString initialName;   // proposed file name, may be empty
     QString defaultSuffix; // appended when the typed name has none
+    QString directory;     // where the prompt starts; empty for Qt's choice
 };
 
 enum class Icon
@@ -37,8 +38,9 @@ std::optional<QString> openFile(QWidget* owner, const FileRequest& request);
 // The full path chosen for writing, after the usual confirmation before an
 // existing file is replaced; nothing when cancelled.
 std::optional<QString> saveFile(QWidget* owner, const FileRequest& request);
-// A folder of the file system, or nothing when cancelled.
-std::optional<QString> folder(const QString& title);
+// A folder of the file system, or nothing when cancelled; the prompt
+// starts at `start` when it is given.
+std::optional<QString> folder(const QString& title, const QString& start = QString());
 // A password typed without echo, with OK and Cancel; nothing when cancelled.
 // It stays in memory only: nothing writes it anywhere.
 std::optional<QString> password(QWidget* owner, const QString& title, const QString& label);
@@ -60,6 +62,13 @@ public:
     virtual std::optional<QString> openFile(const FileRequest& request) = 0;
     virtual std::optional<QString> saveFile(const FileRequest& request) = 0;
     virtual std::optional<QString> folder(const QString& title) = 0;
+    // The folder prompt with the folder it starts at; a responder that does
+    // not care where answers as folder() does.
+    virtual std::optional<QString> folderFrom(const QString& title, const QString& start)
+    {
+        (void)start;
+        return folder(title);
+    }
     virtual std::optional<QString> password(const QString& label) = 0;
     virtual void message(const ShownMessage& message) = 0;
     virtual int exec(QDialog& dialog) = 0;

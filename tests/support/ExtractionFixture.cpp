@@ -15,7 +15,8 @@
 
 namespace fixtures {
 
-const QString ExtractionFixture::kDone = QString::fromUtf8("图片提取完成。");
+const QString ExtractionFixture::kDoneLine = QString::fromUtf8("图片提取完成。");
+const QString ExtractionFixture::kDone = QString::fromUtf8("图片提取完成。\n已搜索第 1 至 3 页。");
 const QString ExtractionFixture::kCaption = QString::fromUtf8("信息");
 const QString ExtractionFixture::kFolderTitle = QString::fromUtf8("选择图片保存目录：");
 

@@ -46,8 +46,10 @@ public:
     static constexpr int kCloseBox = 0;
     static std::function<void(QDialog&)> finishType(int buttonId);
 
-    // The texts the command shows.
+    // The texts the command shows: the end message of a run that found
+    // images on the default pages, and its first line.
     static const QString kDone;
+    static const QString kDoneLine;
     // The end message of a cancelled run.
     static QString cancelled(int converted, int kept);
     static const QString kCaption;

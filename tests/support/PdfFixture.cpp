@@ -40,7 +40,14 @@ PdfFixture::PdfFixture(int pageCount) : m_pageCount(pageCount) {}
 void PdfFixture::addImage(int page, const QImage& picture, ColorSpace colorSpace, Encoding encoding)
 {
     Q_ASSERT(page >= 1 && page <= m_pageCount);
-    m_images.append({page, picture, colorSpace, encoding});
+    m_images.append({page, picture, colorSpace, encoding, {}});
+}
+
+void PdfFixture::addJpeg(int page, const QByteArray& jpeg, QSize size, ColorSpace colorSpace)
+{
+    Q_ASSERT(page >= 1 && page <= m_pageCount);
+    Q_ASSERT(colorSpace != ColorSpace::Gray1);
+    m_images.append({page, QImage(size, QImage::Format_RGB32), colorSpace, Encoding::Dct, jpeg});
 }
 
 QImage PdfFixture::asStored(const QImage& picture, ColorSpace colorSpace)
@@ -139,7 +146,13 @@ QByteArray PdfFixture::bytes() const
             "/Type /XObject /Subtype /Image /Width " + number(image.picture.width()) + " /Height " +
             number(image.picture.height()) + " /ColorSpace " + colorSpaceName(image.colorSpace) +
             " /BitsPerComponent " + number(bitsPerComponent(image.colorSpace));
-        QByteArray data = samples(image.picture, image.colorSpace);
+        QByteArray data;
+        if (image.encoding == Encoding::Dct) {
+            entries += " /Filter /DCTDecode";
+            data = image.encoded;
+        } else {
+            data = samples(image.picture, image.colorSpace);
+        }
         if (image.encoding == Encoding::Flate) {
             entries += " /Filter /FlateDecode";
             data = flate(data);

@@ -22,7 +22,8 @@ public:
     enum class Encoding
     {
         Raw,
-        Flate
+        Flate,
+        Dct, // a JPEG stream given as it is (addJpeg)
     };
 
     explicit PdfFixture(int pageCount = 5);
@@ -31,6 +32,11 @@ public:
     // of pages, then in the order they were added.
     void addImage(int page, const QImage& picture, ColorSpace colorSpace,
                   Encoding encoding = Encoding::Raw);
+
+    // Places a JPEG stream on a page as a DCTDecode image; `picture` gives
+    // only its size, `colorSpace` Gray8 or Rgb8 as the JPEG has one or three
+    // components.
+    void addJpeg(int page, const QByteArray& jpeg, QSize size, ColorSpace colorSpace);
 
     QByteArray bytes() const;
     bool writeTo(const QString& path) const;
@@ -47,6 +53,7 @@ private:
         QImage picture;
         ColorSpace colorSpace;
         Encoding encoding;
+        QByteArray encoded; // the stream of a Dct image
     };
 
     int m_pageCount;

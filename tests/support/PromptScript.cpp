@@ -48,6 +48,12 @@ std::optional<QString> PromptScript::saveFile(const ModalPrompts::FileRequest& r
     return takeAnswer(saveFileAnswers);
 }
 
+std::optional<QString> PromptScript::folderFrom(const QString& title, const QString& start)
+{
+    folderStarts.append(start);
+    return folder(title);
+}
+
 std::optional<QString> PromptScript::folder(const QString& title)
 {
     folderTitles.append(title);

@@ -38,6 +38,8 @@ public:
     QList<ModalPrompts::FileRequest> openFileRequests;
     QList<ModalPrompts::FileRequest> saveFileRequests;
     QStringList folderTitles;
+    // Where each folder prompt started; empty where it was not told.
+    QStringList folderStarts;
     QStringList passwordLabels;
     QList<ModalPrompts::ShownMessage> messages;
     int dialogsRun = 0;
@@ -47,6 +49,7 @@ public:
     std::optional<QString> openFile(const ModalPrompts::FileRequest& request) override;
     std::optional<QString> saveFile(const ModalPrompts::FileRequest& request) override;
     std::optional<QString> folder(const QString& title) override;
+    std::optional<QString> folderFrom(const QString& title, const QString& start) override;
     std::optional<QString> password(const QString& label) override;
     void message(const ModalPrompts::ShownMessage& message) override;
     int exec(QDialog& dialog) override;

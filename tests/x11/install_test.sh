@@ -61,11 +61,16 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 
 if desktop-file-validate "$desktop"; then pass "desktop-file-validate"; else fail "desktop-file-validate"; fi
-# Started from the menu without a file, and offered for no file type: a PDF
-# named on the command line would be opened as a document, not extracted.
+# Offered for PDF files under "Open With", the file given as one argument,
+# but never made their default: no preference in the entry and no
+# mimeapps.list anywhere in the installed tree.
 entry_value() { sed -n "s/^$1=//p" "$desktop"; }
-[ "$(entry_value Exec)" = "orvane" ] || fail "Exec is '$(entry_value Exec)', not 'orvane'"
-grep -q '^MimeType=' "$desktop" && fail "the desktop entry claims a MIME type"
+[ "$(entry_value Exec)" = "orvane %f" ] || fail "Exec is '$(entry_value Exec)', not 'orvane %f'"
+[ "$(entry_value MimeType)" = "application/pdf;" ] ||
+    fail "MimeType is '$(entry_value MimeType)', not 'application/pdf;'"
+grep -q '^InitialPreference=' "$desktop" && fail "the desktop entry asks to be preferred"
+find "$(dirname "$(dirname "$desktop")")" -name 'mimeapps.list' | grep -q . &&
+    fail "a mimeapps.list is installed"
 [ "$(entry_value Icon)" = "$app_id" ] || fail "Icon is '$(entry_value Icon)', not '$app_id'"
 
 if appstreamcli validate --no-net "$metainfo"; then pass "appstreamcli validate"; else fail "appstreamcli validate"; fi
