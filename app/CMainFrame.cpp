@@ -5,9 +5,9 @@
 #include "app/Logging.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
-#include "extraction/CDlgOptions.h"
 #include "extraction/ExtractionCommand.h"
 #include "extraction/ExtractionOptions.h"
+#include "extraction/ExtractionOptionsDialog.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "res/UiText.h"
@@ -21,11 +21,11 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QSettings>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -224,13 +224,13 @@ void CMainFrame::exitApplication()
     close();
 }
 
-void CMainFrame::OnExtractionOptions()
+void CMainFrame::editExtractionOptions()
 {
     QSettings settings(ExtractionSettings::organization(), ExtractionSettings::application());
-    CDlgOptions::editStored(this, settings);
+    ExtractionOptionsDialog::editStored(this, settings);
 }
 
-void CMainFrame::OnOpenImageFolder()
+void CMainFrame::openImageFolder()
 {
     if (!hasImageFolder())
         return;

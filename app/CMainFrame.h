@@ -45,9 +45,9 @@ public:
     // The exit command: closes the main window, which ends the program.
     void exitApplication();
     // The extraction options dialog; its choices are kept in the settings.
-    void OnExtractionOptions();
+    void editExtractionOptions();
     // Shows the browsed folder in the desktop's file manager.
-    void OnOpenImageFolder();
+    void openImageFolder();
     bool hasImageFolder() const;
     // Enables each command whose table row says when, as things stand now.
     void refreshCommandStates();

@@ -29,10 +29,10 @@ const std::vector<Command>& commands()
             .handledBy(&COrvaneView::OnExtractImages),
         command(ids::ID_EXTRACTION_OPTIONS, "选择提取的页、JPEG 的处理、文件名和要跳过的图片")
             .inMenu(Menu::Actions, "提取选项…")
-            .handledBy(&CMainFrame::OnExtractionOptions),
+            .handledBy(&CMainFrame::editExtractionOptions),
         command(ids::ID_OPEN_IMAGE_FOLDER, "在文件管理器中打开图片所在的文件夹")
             .inMenu(Menu::Actions, "打开图片文件夹")
-            .handledBy(&CMainFrame::OnOpenImageFolder)
+            .handledBy(&CMainFrame::openImageFolder)
             .enabledIf(&CMainFrame::hasImageFolder),
         // Keys of their own, so that the images can be browsed without a
         // mouse: the toolbar's buttons take no focus.

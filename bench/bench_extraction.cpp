@@ -8,18 +8,24 @@
 // - To PNG, in wall time, against pdfimages writing PNG files itself
 //   ("pdfimages -png -f 1 -l 3").
 // - The peak memory of each pass, in decoded pictures.
+// - JPEG images kept as the PDF holds them: the same pictures as JPEG
+//   streams (quality 90) in a second PDF, extracted to JPEG with the tool's
+//   -j and the pass keeping them, in CPU time against today's re-encoding
+//   of the same PDF (the tool decodes, the pass encodes again), and in wall
+//   time against "pdfimages -j" alone.
 //
 // Every run is a child process of its own, so that its CPU time, its peak
 // resident size and its children are its own; the modes take turns in each
 // round, so that drift on a shared machine falls on all alike.
 //
-//   bench_extraction [--rounds R] [--size WxH]
+//   bench_extraction [--rounds R] [--size WxH] [--only kept-jpeg]
 
 #include "BenchSupport.h"
 #include "extraction/ConversionPass.h"
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
+#include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
 #include "support/PdfFixture.h"
 #include "support/Pictures.h"
@@ -81,13 +87,16 @@ struct Measurement
     long passPeakKiB = 0; // above what the process held before the pass
 };
 
-// The modes: which output the tool writes and which pass follows.
+// The modes: which PDF, which output the tool writes and which pass
+// follows.
 struct Mode
 {
     const char* name;
     bool toolWritesPng;
     OutputType type; // Pbm: no pass
     bool earlier;
+    bool dctPdf = false;   // the PDF whose pictures are JPEG streams
+    bool keepJpeg = false; // the tool's -j, and the pass keeps its JPEG files
 };
 
 const Mode kModes[] = {
@@ -95,7 +104,15 @@ const Mode kModes[] = {
     {"jpeg-now", false, OutputType::Jpg, false},
     {"png-now", false, OutputType::Png, false},
     {"png-by-tool", true, OutputType::Pbm, false},
+    {"dct-reencoded", false, OutputType::Jpg, false, true, false},
+    {"dct-kept", false, OutputType::Jpg, false, true, true},
+    {"dct-by-tool-j", false, OutputType::Pbm, false, true, true},
 };
+
+bool isKeptJpegMode(const Mode& mode)
+{
+    return mode.dctPdf;
+}
 
 const Mode* modeNamed(const QString& name)
 {
@@ -110,10 +127,19 @@ void runPass(const Mode& mode, const QString& folder)
 {
     if (mode.type == OutputType::Pbm)
         return;
-    if (mode.earlier)
+    if (mode.earlier) {
         earlierPass(*OutputTypes::info(mode.type), folder);
-    else
+    } else if (mode.keepJpeg) {
+        // As an extraction with the option on runs it.
+        ConversionPass pass(mode.type, folder, ConversionPass::listIntermediates(folder, true));
+        ConversionChoices choices;
+        choices.keepJpeg = true;
+        pass.setChoices(choices);
+        pass.start();
+        pass.waitForFinished();
+    } else {
         ConvertIntermediates(mode.type, folder);
+    }
 }
 
 // What a pass needs once per process, whatever it converts (the listing's
@@ -150,6 +176,8 @@ int runChild(const Mode& mode, const QString& pdf, const QString& work)
     QStringList arguments{"-f", "1", "-l", "3", pdf, QDir(work).filePath("pdf")};
     if (mode.toolWritesPng)
         arguments.prepend("-png");
+    if (mode.keepJpeg)
+        arguments.prepend("-j");
     if (QProcess::execute(kToolPath, arguments) != 0)
         return 1;
 
@@ -193,9 +221,12 @@ int main(int argc, char** argv)
 
     int rounds = 3;
     int width = 2400, height = 1800;
+    bool onlyKeptJpeg = false;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--rounds")
             rounds = args[i + 1].toInt();
+        else if (args[i] == "--only")
+            onlyKeptJpeg = args[i + 1] == "kept-jpeg";
         else if (args[i] == "--size")
             std::sscanf(args[i + 1].toLatin1().constData(), "%dx%d", &width, &height);
     }
@@ -206,29 +237,42 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     fixtures::PdfFixture document(kPages);
+    fixtures::PdfFixture dctDocument(kPages);
     for (int i = 0; i < kImages; ++i) {
-        document.addImage(
-            1 + i * kPages / kImages,
-            fixtures::picture(fixtures::Variant::Photo, QSize(width, height), uint32_t(i + 1)),
-            fixtures::PdfFixture::ColorSpace::Rgb8, fixtures::PdfFixture::Encoding::Flate);
+        const QImage photo =
+            fixtures::picture(fixtures::Variant::Photo, QSize(width, height), uint32_t(i + 1));
+        document.addImage(1 + i * kPages / kImages, photo, fixtures::PdfFixture::ColorSpace::Rgb8,
+                          fixtures::PdfFixture::Encoding::Flate);
+        dctDocument.addJpeg(1 + i * kPages / kImages, fixtures::jpegOf(photo, false, 90),
+                            photo.size(), fixtures::PdfFixture::ColorSpace::Rgb8);
     }
     const QString pdf = root.filePath("photos.pdf");
-    if (!document.writeTo(pdf))
+    const QString dctPdf = root.filePath("photos-dct.pdf");
+    if (!document.writeTo(pdf) || !dctDocument.writeTo(dctPdf))
         return 1;
-    std::printf("%d photo-like pictures of %d x %d on pages 1 to %d, %.1f MiB of PDF, made in "
-                "%.1f s; %d workers\n",
+    std::printf("%d photo-like pictures of %d x %d on pages 1 to %d, %.1f MiB of PDF (%.1f MiB "
+                "as JPEG streams), made in %.1f s; %d workers\n",
                 kImages, width, height, kPages, double(QFileInfo(pdf).size()) / (1 << 20),
-                double(timer.elapsed()) / 1000, ConversionPass::defaultWorkers());
+                double(QFileInfo(dctPdf).size()) / (1 << 20), double(timer.elapsed()) / 1000,
+                ConversionPass::defaultWorkers());
     std::fflush(stdout);
 
     std::map<QString, std::vector<double>> wall, cpu, passWall, passCpu;
     std::map<QString, long> peakKiB;
-    const int modeCount = int(std::size(kModes));
+    std::vector<const Mode*> modes;
+    for (const Mode& mode : kModes) {
+        if (!onlyKeptJpeg || isKeptJpegMode(mode))
+            modes.push_back(&mode);
+    }
+    const int modeCount = int(modes.size());
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < modeCount; ++k) {
-            const Mode& mode = kModes[(k + round) % modeCount];
+            // Each round starts one mode further on, and every other round
+            // goes backwards, so that no mode always follows the same one.
+            const int at = (k + round) % modeCount;
+            const Mode& mode = *modes[size_t(round % 2 ? modeCount - 1 - at : at)];
             Measurement m;
-            if (!measure(mode, pdf, root.filePath("work"), m)) {
+            if (!measure(mode, mode.dctPdf ? dctPdf : pdf, root.filePath("work"), m)) {
                 std::fprintf(stderr, "%s run failed\n", mode.name);
                 return 1;
             }
@@ -245,8 +289,26 @@ int main(int argc, char** argv)
         }
     }
 
+    const auto minimum = [](const std::vector<double>& values) {
+        return *std::min_element(values.begin(), values.end());
+    };
+    std::printf("medians (minimums) of %d rounds:\n", rounds);
+    std::printf(
+        "kept jpeg: cpu (tool and pass) kept %.3f s (%.3f) / re-encoded %.3f s (%.3f) = "
+        "%.3f (%.3f) (target <= 0.15); wall kept %.3f s (%.3f) / pdfimages -j alone "
+        "%.3f s (%.3f) = %.3f (%.3f) (target <= 1.1)\n",
+        median(cpu["dct-kept"]), minimum(cpu["dct-kept"]), median(cpu["dct-reencoded"]),
+        minimum(cpu["dct-reencoded"]), median(cpu["dct-kept"]) / median(cpu["dct-reencoded"]),
+        minimum(cpu["dct-kept"]) / minimum(cpu["dct-reencoded"]), median(wall["dct-kept"]),
+        minimum(wall["dct-kept"]), median(wall["dct-by-tool-j"]), minimum(wall["dct-by-tool-j"]),
+        median(wall["dct-kept"]) / median(wall["dct-by-tool-j"]),
+        minimum(wall["dct-kept"]) / minimum(wall["dct-by-tool-j"]));
+    std::printf("kept jpeg: cpu kept %.3f s / pdfimages -j alone %.3f s = %.3f\n",
+                median(cpu["dct-kept"]), median(cpu["dct-by-tool-j"]),
+                median(cpu["dct-kept"]) / median(cpu["dct-by-tool-j"]));
+    if (onlyKeptJpeg)
+        return 0;
     const double decodedKiB = double(width) * height * 3 / 1024;
-    std::printf("medians of %d rounds:\n", rounds);
     std::printf("jpeg: cpu (tool and pass) now %.3f s / earlier %.3f s = %.3f (target <= 0.45); "
                 "pass alone %.3f s / %.3f s = %.3f; wall now %.3f s / earlier %.3f s = %.3f\n",
                 median(cpu["jpeg-now"]), median(cpu["jpeg-earlier"]),

@@ -12,8 +12,8 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSettings>
 #include <QScrollBar>
+#include <QSettings>
 #include <QWheelEvent>
 #include <cmath>
 

@@ -43,7 +43,8 @@ const QString kToolFilePattern = QStringLiteral("pdf-*.*");
 
 QString outputNameOf(const OutputTypeInfo& type, const FoundFile& intermediate)
 {
-    const QString outputName = intermediate.title + ConversionChoice::outputExtension(type, intermediate);
+    const QString outputName =
+        intermediate.title + ConversionChoice::outputExtension(type, intermediate);
     // Names that differ only in case are one file on Windows; keeping the
     // tool file's own spelling rewrites it in place here as well.
     if (outputName.compare(intermediate.name, Qt::CaseInsensitive) == 0)
@@ -126,11 +127,11 @@ FileOutcome failed(const FoundFile& file, Failure failure)
 FileOutcome keepJpeg(const FoundFile& intermediate, const QString& outputPath)
 {
     std::error_code error;
-    std::filesystem::rename(Paths::toFilesystem(intermediate.path),
-                            Paths::toFilesystem(outputPath), error);
+    std::filesystem::rename(Paths::toFilesystem(intermediate.path), Paths::toFilesystem(outputPath),
+                            error);
     if (error)
-        return failed(intermediate, Failure::ofErrno(QStringLiteral("cannot be renamed"),
-                                                     error.value()));
+        return failed(intermediate,
+                      Failure::ofErrno(QStringLiteral("cannot be renamed"), error.value()));
     FileOutcome outcome{intermediate.name, FileOutcome::Kind::Converted, {}};
     outcome.keptAsIs = true;
     return outcome;
@@ -148,8 +149,8 @@ FileOutcome convertOne(const OutputTypeInfo& type, const ConversionChoices& choi
     const QString outputName = outputNameOf(type, intermediate);
     const bool inPlace = outputName == intermediate.name;
     const QString outputPath = QDir(outputFolder).filePath(outputName);
-    if (ConversionChoice::isToolJpeg(intermediate) && choices.keepJpeg &&
-        type.format == FIF_JPEG && ConversionChoice::keepsAsIs(intermediate.path))
+    if (ConversionChoice::isToolJpeg(intermediate) && choices.keepJpeg && type.format == FIF_JPEG &&
+        ConversionChoice::keepsAsIs(intermediate.path))
         return keepJpeg(intermediate, outputPath);
 
     const Expected<FreeImageBitmap> loaded = ConversionChoice::load(intermediate, &cancel);
@@ -260,7 +261,8 @@ void ConversionPass::start()
             files.append(m_files[index]);
         m_tasks.append(BackgroundTask::run(
             m_pool, this,
-            [type, choices = m_choices, folder = m_outputFolder, files](const Cancellation& cancel) {
+            [type, choices = m_choices, folder = m_outputFolder,
+             files](const Cancellation& cancel) {
                 return convertGroup(type, choices, folder, files, cancel);
             },
             [this](const QList<FileOutcome>& outcomes) { take(outcomes); }));

@@ -80,6 +80,12 @@ ExtractionCommand::Notice ExtractionCommand::endNotice(const ExtractionJob::Resu
     const ChildProcess::Outcome& outcome = result.toolOutcome;
     if (outcome.kind == ChildProcess::Outcome::Crashed)
         return {QString::fromUtf8(uitext::kToolCrashed), ModalPrompts::Icon::Warning};
+    if (outcome.kind == ChildProcess::Outcome::Exited && outcome.exitCode != 0 &&
+        result.pagesInPdf > 0)
+        return {QString::fromUtf8(uitext::kPagesNotInPdf)
+                    .arg(result.pagesInPdf)
+                    .arg(options.pagesText()),
+                ModalPrompts::Icon::Warning};
     if (outcome.kind == ChildProcess::Outcome::Exited && outcome.exitCode != 0)
         return {QString::fromUtf8(uitext::kToolExitedWithCode).arg(outcome.exitCode),
                 ModalPrompts::Icon::Warning};
@@ -135,11 +141,11 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
     std::optional<QString> pdfPath = givenPdf;
     if (!pdfPath) {
         pdfPath = ModalPrompts::openFile(
-            m_owner, {QString::fromUtf8(uitext::kOpenPdfTitle),
-                      QString::fromUtf8(uitext::kPdfFilter),
-                      QString::fromUtf8(uitext::kPdfInitialName),
-                      QString::fromUtf8(uitext::kPdfDefaultSuffix),
-                      rememberedFolder(m_settings, ExtractionSettings::kLastPdfFolder)});
+            m_owner,
+            {QString::fromUtf8(uitext::kOpenPdfTitle), QString::fromUtf8(uitext::kPdfFilter),
+             QString::fromUtf8(uitext::kPdfInitialName),
+             QString::fromUtf8(uitext::kPdfDefaultSuffix),
+             rememberedFolder(m_settings, ExtractionSettings::kLastPdfFolder)});
         if (!pdfPath)
             return std::nullopt;
     }
@@ -168,7 +174,8 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
         const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(
             *outputFolder, ExtractionJob::keepsToolJpeg(m_options, *type));
         ChildProcess tool;
-        if (!startTool(tool, toolPath, toolArguments(*pdfPath, *outputFolder, password, m_options, *type)))
+        if (!startTool(tool, toolPath,
+                       toolArguments(*pdfPath, *outputFolder, password, m_options, *type)))
             return std::nullopt;
         const ExtractionJob::Result result = runBehindProgress(tool, *type, *outputFolder, before);
         if (result.folderGone) {

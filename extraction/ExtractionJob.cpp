@@ -36,6 +36,23 @@ bool refusesPassword(const QByteArray& line)
     return line.contains("Incorrect password");
 }
 
+// pdfimages says one of these through poppler's error(), after "Command
+// Line Error: ", and ends with status 99, when the first page asked for
+// lies past the document's last: "Wrong page range given:
+// the first page (7) can not be larger then the number of pages in the
+// document (6)." or, once it has cut the last page down to the document's,
+// "... can not be after the last page (6).". The number of pages, or 0 for
+// any other line.
+int pagesWhenRangeRefused(const QByteArray& line)
+{
+    static const QRegularExpression refused(
+        QStringLiteral("^(?:Command Line Error: )?Wrong page range given: the first page "
+                       "\\(\\d+\\) can not be (?:larger then the "
+                       "number of pages in the document|after the last page) \\((\\d+)\\)"));
+    const QRegularExpressionMatch match = refused.match(QString::fromLocal8Bit(line));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
 // The name of the image file that a line of the tool's messages says it
 // could not write; empty for any other line.
 QString fileNotWritten(const QByteArray& line)
@@ -133,6 +150,8 @@ void ExtractionJob::toolSaid(const QByteArray& line)
 {
     if (refusesPassword(line))
         m_result.passwordRefused = true;
+    if (const int pages = pagesWhenRangeRefused(line))
+        m_result.pagesInPdf = pages;
     const QString name = fileNotWritten(line);
     if (!name.isEmpty() && !m_reportedNotWritten.contains(name))
         m_reportedNotWritten << name;
@@ -189,7 +208,8 @@ void ExtractionJob::toolEnded()
     for (const QString& name : std::as_const(written)) {
         // A JPEG file is the PDF's own stream, which the tool copies as it
         // is: nothing in it to hold its length against.
-        if (!notWritten.contains(name) && !name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
+        if (!notWritten.contains(name) &&
+            !name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
             !Netpbm::inspect(QDir(m_outputFolder).filePath(name)))
             notWritten << name;
     }

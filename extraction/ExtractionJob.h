@@ -2,8 +2,8 @@
 
 #include "extraction/ConversionPass.h"
 #include "extraction/ExtractionOptions.h"
-#include "extraction/ToolFileSelection.h"
 #include "extraction/OutputType.h"
+#include "extraction/ToolFileSelection.h"
 #include "system/BackgroundTask.h"
 #include "system/ChildProcess.h"
 #include "system/FileFinder.h"
@@ -44,6 +44,9 @@ public:
         // The tool could not open the PDF with the password it was given,
         // or without one.
         bool passwordRefused = false;
+        // The tool refused the pages: the PDF ends before the first of them.
+        // Its page count, as the tool said it; 0 when it did not.
+        int pagesInPdf = 0;
         // The tool's files of this run.
         QStringList written;
         // Those it said it could not write, or that are shorter than their

@@ -49,7 +49,8 @@ ExtractionOptions ExtractionOptions::normalized() const
 ExtractionOptions ExtractionOptions::load(QSettings& settings)
 {
     ExtractionOptions options;
-    const QString pages = settings.value(QString::fromLatin1(ExtractionSettings::kPages)).toString();
+    const QString pages =
+        settings.value(QString::fromLatin1(ExtractionSettings::kPages)).toString();
     if (pages == QLatin1String(kAllValue))
         options.pages = Pages::All;
     else if (pages == QLatin1String(kRangeValue))

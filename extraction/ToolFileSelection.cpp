@@ -28,8 +28,8 @@ RowShape rowShape(const FreeImageBitmap& bitmap)
 size_t pixelHash(const FreeImageBitmap& bitmap)
 {
     FIBITMAP* dib = bitmap.get();
-    size_t hash = qHashMulti(0, int(FreeImage_GetImageType(dib)), bitmap.width(),
-                             bitmap.height(), bitmap.bitsPerPixel());
+    size_t hash = qHashMulti(0, int(FreeImage_GetImageType(dib)), bitmap.width(), bitmap.height(),
+                             bitmap.bitsPerPixel());
     if (const RGBQUAD* palette = FreeImage_GetPalette(dib))
         hash = qHashBits(palette, FreeImage_GetColorsUsed(dib) * sizeof(RGBQUAD), hash);
     const RowShape shape = rowShape(bitmap);

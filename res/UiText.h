@@ -35,6 +35,9 @@ constexpr const char* kPageRange = "第 %1 至 %2 页";
 constexpr const char* kAllPages = "全部页";
 // The second line of the end message when the tool found images.
 constexpr const char* kPagesSearched = "已搜索%1。";
+// The PDF ends before the first page asked for: its page count, and the
+// pages asked for in words.
+constexpr const char* kPagesNotInPdf = "图片提取失败：PDF 文件只有 %1 页，没有%2。";
 // Further lines of the end message, each only when its count is not 0.
 constexpr const char* kBilevelAsPng = "%1 个黑白图片保存为 PNG（JPEG 不适合黑白图片）。";
 constexpr const char* kJpegKept = "%1 个 JPEG 图片保持原样。";

@@ -84,7 +84,10 @@ void TestAppDocuments::saveLeavesAFileWithContentsUntouched()
 {
     QFETCH(QString, how);
     const QString path = m_files->filePath("mine.pdf");
-    const QByteArray contents("%PDF-1.7 the user's own bytes");
+    // A PDF named on the command line is extracted, not opened as the
+    // document; any other file is the document, as ever.
+    const QByteArray contents(how == "command line" ? "the user's own notes, no PDF"
+                                                    : "%PDF-1.7 the user's own bytes");
     QVERIFY(fixtures::writeFile(path, contents));
 
     fixtures::PromptScript script;

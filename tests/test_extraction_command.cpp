@@ -47,8 +47,10 @@ void TestExtractionCommand::extractsPagesOneToThree_data()
     QTest::newRow("bmp") << int(ids::IDC_RADIO_BMP)
                          << QStringList{"pdf-000.bmp", "pdf-001.bmp", "pdf-002.bmp", "pdf-003.bmp"}
                          << true;
+    // The bilevel picture is saved as PNG: as JPEG it would be blurred and
+    // many times larger.
     QTest::newRow("jpg") << int(ids::IDC_RADIO_JPG)
-                         << QStringList{"pdf-000.jpeg", "pdf-001.jpeg", "pdf-002.jpeg",
+                         << QStringList{"pdf-000.png", "pdf-001.jpeg", "pdf-002.jpeg",
                                         "pdf-003.jpeg"}
                          << false;
     // The tool's own files: a bitmap for 1-bit grey, pixmaps for the rest.
@@ -76,7 +78,11 @@ void TestExtractionCommand::extractsPagesOneToThree()
     QCOMPARE(script.folderTitles, QStringList{fixtures::ExtractionFixture::kFolderTitle});
     QCOMPARE(script.dialogsRun, 1);
     QCOMPARE(script.messages.size(), 1);
-    QCOMPARE(script.messages[0].text, fixtures::ExtractionFixture::kDone);
+    QCOMPARE(script.messages[0].text,
+             radioId == ids::IDC_RADIO_JPG
+                 ? fixtures::ExtractionFixture::kDone +
+                       QString::fromUtf8("\n1 个黑白图片保存为 PNG（JPEG 不适合黑白图片）。")
+                 : fixtures::ExtractionFixture::kDone);
     QCOMPARE(script.messages[0].caption, fixtures::ExtractionFixture::kCaption);
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(run.output(), std::string());
@@ -90,7 +96,7 @@ void TestExtractionCommand::extractsPagesOneToThree()
         QVERIFY2(!written.isNull(), qPrintable(expectedFiles[i]));
         const fixtures::ExtractionFixture::Sample& sample = m_fixture.firstPages()[i];
         const QImage expected = fixtures::PdfFixture::asStored(sample.picture, sample.colorSpace);
-        if (lossless)
+        if (lossless || expectedFiles[i].endsWith(".png"))
             QCOMPARE(written.convertToFormat(QImage::Format_RGB32), expected);
         else
             QCOMPARE(written.size(), expected.size());

@@ -1,6 +1,6 @@
-#include "extraction/CDlgOptions.h"
 #include "extraction/ExtractionCommand.h"
 #include "extraction/ExtractionOptions.h"
+#include "extraction/ExtractionOptionsDialog.h"
 #include "res/ResourceIds.h"
 #include "support/PromptScript.h"
 
@@ -41,7 +41,7 @@ private:
 namespace {
 using Pages = ExtractionOptions::Pages;
 using Change = std::function<void(ExtractionOptions&)>;
-using Action = std::function<void(CDlgOptions&)>;
+using Action = std::function<void(ExtractionOptionsDialog&)>;
 
 ExtractionOptions changed(const Change& change)
 {
@@ -50,12 +50,12 @@ ExtractionOptions changed(const Change& change)
     return options;
 }
 
-template <typename Widget> Widget* control(CDlgOptions& dialog, int id)
+template <typename Widget> Widget* control(ExtractionOptionsDialog& dialog, int id)
 {
     return qobject_cast<Widget*>(dialog.control(id));
 }
 
-void click(CDlgOptions& dialog, int id)
+void click(ExtractionOptionsDialog& dialog, int id)
 {
     auto* button = qobject_cast<QAbstractButton*>(dialog.control(id));
     QVERIFY(button);
@@ -64,7 +64,7 @@ void click(CDlgOptions& dialog, int id)
 }
 
 // Types a number into a spin box as a user would: select all, type, Tab.
-void type(CDlgOptions& dialog, int id, int value)
+void type(ExtractionOptionsDialog& dialog, int id, int value)
 {
     auto* spin = control<QSpinBox>(dialog, id);
     QVERIFY(spin);
@@ -76,7 +76,7 @@ void type(CDlgOptions& dialog, int id, int value)
     QCOMPARE(spin->value(), value);
 }
 
-void pressOk(CDlgOptions& dialog)
+void pressOk(ExtractionOptionsDialog& dialog)
 {
     control<QPushButton>(dialog, ids::IDOK)->click();
 }
@@ -93,17 +93,18 @@ void TestExtractionOptions::toolArguments_data()
     QTest::addColumn<QStringList>("options");
 
     const auto none = [](ExtractionOptions&) {};
-    QTest::newRow("defaults, png") << Change(none) << int(OutputType::Png) << false
-                                   << QStringList{"-f", "1", "-l", "3"};
-    QTest::newRow("defaults, jpg") << Change(none) << int(OutputType::Jpg) << false
-                                   << QStringList{"-f", "1", "-l", "3"};
+    QTest::newRow("defaults, png")
+        << Change(none) << int(OutputType::Png) << false << QStringList{"-f", "1", "-l", "3"};
+    QTest::newRow("defaults, jpg")
+        << Change(none) << int(OutputType::Jpg) << false << QStringList{"-f", "1", "-l", "3"};
     QTest::newRow("all pages") << Change([](ExtractionOptions& o) { o.pages = Pages::All; })
                                << int(OutputType::Png) << false << QStringList{"-f", "1"};
     QTest::newRow("pages 4 to 6") << Change([](ExtractionOptions& o) {
         o.pages = Pages::Range;
         o.firstPage = 4;
         o.lastPage = 6;
-    }) << int(OutputType::Png) << false << QStringList{"-f", "4", "-l", "6"};
+    }) << int(OutputType::Png) << false
+                                  << QStringList{"-f", "4", "-l", "6"};
     // The numbers of a range count only when the range is chosen.
     QTest::newRow("range kept, first three chosen") << Change([](ExtractionOptions& o) {
         o.firstPage = 4;
@@ -114,13 +115,13 @@ void TestExtractionOptions::toolArguments_data()
         o.firstPage = 7;
         o.lastPage = 2;
     }) << int(OutputType::Png) << false << QStringList{"-f", "7", "-l", "7"};
-    QTest::newRow("keep JPEG, jpg") << Change([](ExtractionOptions& o) { o.keepJpeg = true; })
-                                    << int(OutputType::Jpg) << false
-                                    << QStringList{"-f", "1", "-l", "3", "-j"};
+    QTest::newRow("keep JPEG, jpg")
+        << Change([](ExtractionOptions& o) { o.keepJpeg = true; }) << int(OutputType::Jpg) << false
+        << QStringList{"-f", "1", "-l", "3", "-j"};
     // Only a jpg run can keep JPEG files as they are.
-    QTest::newRow("keep JPEG, png") << Change([](ExtractionOptions& o) { o.keepJpeg = true; })
-                                    << int(OutputType::Png) << false
-                                    << QStringList{"-f", "1", "-l", "3"};
+    QTest::newRow("keep JPEG, png")
+        << Change([](ExtractionOptions& o) { o.keepJpeg = true; }) << int(OutputType::Png) << false
+        << QStringList{"-f", "1", "-l", "3"};
     QTest::newRow("page names") << Change([](ExtractionOptions& o) { o.pageNames = true; })
                                 << int(OutputType::Bmp) << false
                                 << QStringList{"-f", "1", "-l", "3", "-p"};
@@ -135,8 +136,8 @@ void TestExtractionOptions::toolArguments_data()
         o.lastPage = 9;
         o.keepJpeg = true;
         o.pageNames = true;
-    }) << int(OutputType::Jpg) << true
-       << QStringList{"-upw", "-p secret", "-f", "2", "-l", "9", "-j", "-p"};
+    }) << int(OutputType::Jpg) << true << QStringList{"-upw", "-p secret", "-f", "2",
+                                                      "-l",   "9",         "-j", "-p"};
 }
 
 void TestExtractionOptions::toolArguments()
@@ -247,7 +248,8 @@ void TestExtractionOptions::endMessageNamesThePages_data()
                                << false
                                << QString::fromUtf8("图片提取完成。\n全部页中没有找到图片。");
     QTest::newRow("4 to 6, none") << Change(range) << false
-                                  << QString::fromUtf8("图片提取完成。\n第 4 至 6 页中没有找到图片。");
+                                  << QString::fromUtf8(
+                                         "图片提取完成。\n第 4 至 6 页中没有找到图片。");
 }
 
 void TestExtractionOptions::endMessageNamesThePages()
@@ -272,7 +274,7 @@ void TestExtractionOptions::endMessageNamesThePages()
 
 void TestExtractionOptions::dialogOpensOnTheDefaults()
 {
-    CDlgOptions dialog;
+    ExtractionOptionsDialog dialog;
     QCOMPARE(dialog.windowTitle(), QString::fromUtf8("提取选项"));
     QVERIFY(control<QRadioButton>(dialog, ids::IDC_PAGES_FIRST_THREE)->isChecked());
     QCOMPARE(control<QRadioButton>(dialog, ids::IDC_PAGES_FIRST_THREE)->text(),
@@ -284,12 +286,11 @@ void TestExtractionOptions::dialogOpensOnTheDefaults()
     QVERIFY(!control<QSpinBox>(dialog, ids::IDC_LAST_PAGE)->isEnabled());
     QVERIFY(!control<QSpinBox>(dialog, ids::IDC_SMALL_SIZE)->isEnabled());
     QCOMPARE(control<QSpinBox>(dialog, ids::IDC_SMALL_SIZE)->value(), 16);
-    QCOMPARE(control<QSpinBox>(dialog, ids::IDC_JPEG_QUALITY)->text(),
-             QString::fromUtf8("默认"));
+    QCOMPARE(control<QSpinBox>(dialog, ids::IDC_JPEG_QUALITY)->text(), QString::fromUtf8("默认"));
     QCOMPARE(control<QCheckBox>(dialog, ids::IDC_KEEP_JPEG)->text(),
              QString::fromUtf8("JPEG 图片保持原样（不重新压缩）"));
-    for (const int id : {ids::IDC_KEEP_JPEG, ids::IDC_PAGE_NAMES, ids::IDC_SKIP_DUPLICATES,
-                         ids::IDC_SKIP_SMALL})
+    for (const int id :
+         {ids::IDC_KEEP_JPEG, ids::IDC_PAGE_NAMES, ids::IDC_SKIP_DUPLICATES, ids::IDC_SKIP_SMALL})
         QVERIFY(!control<QCheckBox>(dialog, id)->isChecked());
     QVERIFY(dialog.options() == ExtractionOptions());
 }
@@ -298,9 +299,10 @@ void TestExtractionOptions::dialogChoiceSurvivesARestart_data()
 {
     QTest::addColumn<Action>("act");
     QTest::addColumn<Change>("expected");
-    QTest::newRow("all pages") << Action([](CDlgOptions& d) { click(d, ids::IDC_PAGES_ALL); })
-                               << Change([](ExtractionOptions& o) { o.pages = Pages::All; });
-    QTest::newRow("pages 4 to 6") << Action([](CDlgOptions& d) {
+    QTest::newRow("all pages") << Action([](ExtractionOptionsDialog& d) {
+        click(d, ids::IDC_PAGES_ALL);
+    }) << Change([](ExtractionOptions& o) { o.pages = Pages::All; });
+    QTest::newRow("pages 4 to 6") << Action([](ExtractionOptionsDialog& d) {
         click(d, ids::IDC_PAGES_RANGE);
         type(d, ids::IDC_LAST_PAGE, 6);
         type(d, ids::IDC_FIRST_PAGE, 4);
@@ -309,17 +311,19 @@ void TestExtractionOptions::dialogChoiceSurvivesARestart_data()
         o.firstPage = 4;
         o.lastPage = 6;
     });
-    QTest::newRow("keep JPEG") << Action([](CDlgOptions& d) { click(d, ids::IDC_KEEP_JPEG); })
-                               << Change([](ExtractionOptions& o) { o.keepJpeg = true; });
-    QTest::newRow("quality 92") << Action([](CDlgOptions& d) {
+    QTest::newRow("keep JPEG") << Action([](ExtractionOptionsDialog& d) {
+        click(d, ids::IDC_KEEP_JPEG);
+    }) << Change([](ExtractionOptions& o) { o.keepJpeg = true; });
+    QTest::newRow("quality 92") << Action([](ExtractionOptionsDialog& d) {
         type(d, ids::IDC_JPEG_QUALITY, 92);
     }) << Change([](ExtractionOptions& o) { o.jpegQuality = 92; });
-    QTest::newRow("page names") << Action([](CDlgOptions& d) { click(d, ids::IDC_PAGE_NAMES); })
-                                << Change([](ExtractionOptions& o) { o.pageNames = true; });
+    QTest::newRow("page names") << Action([](ExtractionOptionsDialog& d) {
+        click(d, ids::IDC_PAGE_NAMES);
+    }) << Change([](ExtractionOptions& o) { o.pageNames = true; });
     QTest::newRow("skip duplicates")
-        << Action([](CDlgOptions& d) { click(d, ids::IDC_SKIP_DUPLICATES); })
+        << Action([](ExtractionOptionsDialog& d) { click(d, ids::IDC_SKIP_DUPLICATES); })
         << Change([](ExtractionOptions& o) { o.skipDuplicates = true; });
-    QTest::newRow("skip small, 24") << Action([](CDlgOptions& d) {
+    QTest::newRow("skip small, 24") << Action([](ExtractionOptionsDialog& d) {
         click(d, ids::IDC_SKIP_SMALL);
         type(d, ids::IDC_SMALL_SIZE, 24);
     }) << Change([](ExtractionOptions& o) {
@@ -332,16 +336,17 @@ void TestExtractionOptions::dialogChoiceSurvivesARestart()
 {
     QFETCH(Action, act);
     QFETCH(Change, expected);
-    const QString path = m_dir.filePath(QStringLiteral("dialog-%1.conf").arg(QTest::currentDataTag()));
+    const QString path =
+        m_dir.filePath(QStringLiteral("dialog-%1.conf").arg(QTest::currentDataTag()));
     {
         fixtures::PromptScript script;
         script.dialogActions.push_back([act](QDialog& dialog) {
-            auto& options = dynamic_cast<CDlgOptions&>(dialog);
+            auto& options = dynamic_cast<ExtractionOptionsDialog&>(dialog);
             act(options);
             pressOk(options);
         });
         QSettings settings(path, QSettings::IniFormat);
-        QCOMPARE(CDlgOptions::editStored(nullptr, settings), int(QDialog::Accepted));
+        QCOMPARE(ExtractionOptionsDialog::editStored(nullptr, settings), int(QDialog::Accepted));
         QCOMPARE(script.dialogsRun, 1);
     }
     // As after a restart: new settings read from the file, a new dialog.
@@ -350,10 +355,10 @@ void TestExtractionOptions::dialogChoiceSurvivesARestart()
     fixtures::PromptScript script;
     ExtractionOptions shown;
     script.dialogActions.push_back([&shown](QDialog& dialog) {
-        shown = dynamic_cast<CDlgOptions&>(dialog).options();
+        shown = dynamic_cast<ExtractionOptionsDialog&>(dialog).options();
         dialog.reject();
     });
-    QCOMPARE(CDlgOptions::editStored(nullptr, settings), int(QDialog::Rejected));
+    QCOMPARE(ExtractionOptionsDialog::editStored(nullptr, settings), int(QDialog::Rejected));
     QVERIFY(shown == changed(expected));
 }
 
@@ -368,20 +373,20 @@ void TestExtractionOptions::dialogCancelKeepsWhatWasStored()
     }
     fixtures::PromptScript script;
     script.dialogActions.push_back([](QDialog& dialog) {
-        auto& options = dynamic_cast<CDlgOptions&>(dialog);
+        auto& options = dynamic_cast<ExtractionOptionsDialog&>(dialog);
         click(options, ids::IDC_PAGES_ALL);
         click(options, ids::IDC_SKIP_DUPLICATES);
         control<QPushButton>(options, ids::IDCANCEL)->click();
     });
     QSettings settings(path, QSettings::IniFormat);
-    QCOMPARE(CDlgOptions::editStored(nullptr, settings), int(QDialog::Rejected));
+    QCOMPARE(ExtractionOptionsDialog::editStored(nullptr, settings), int(QDialog::Rejected));
     QSettings again(path, QSettings::IniFormat);
     QVERIFY(ExtractionOptions::load(again) == stored);
 }
 
 void TestExtractionOptions::lastPageNeverBeforeTheFirst()
 {
-    CDlgOptions dialog;
+    ExtractionOptionsDialog dialog;
     dialog.show();
     click(dialog, ids::IDC_PAGES_RANGE);
     type(dialog, ids::IDC_FIRST_PAGE, 8);

@@ -3,12 +3,12 @@
 #include "uikit/DialogFont.h"
 #include "uikit/IconFiles.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QRadioButton>
 #include <QSpinBox>
 

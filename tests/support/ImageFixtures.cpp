@@ -63,11 +63,11 @@ QStringList entryNames(const QString& folder)
     return names;
 }
 
-QByteArray savedWithFreeImage(const FreeImageBitmap& bitmap, FREE_IMAGE_FORMAT format)
+QByteArray savedWithFreeImage(const FreeImageBitmap& bitmap, FREE_IMAGE_FORMAT format, int flags)
 {
     FIMEMORY* memory = FreeImage_OpenMemory();
     QByteArray bytes;
-    if (FreeImage_SaveToMemory(format, bitmap.get(), memory, 0)) {
+    if (FreeImage_SaveToMemory(format, bitmap.get(), memory, flags)) {
         BYTE* data = nullptr;
         DWORD size = 0;
         FreeImage_AcquireMemory(memory, &data, &size);
@@ -75,6 +75,18 @@ QByteArray savedWithFreeImage(const FreeImageBitmap& bitmap, FREE_IMAGE_FORMAT f
     }
     FreeImage_CloseMemory(memory);
     return bytes;
+}
+
+QByteArray jpegOf(const QImage& picture, bool grey, int flags)
+{
+    // FreeImage's 24-bit rows are blue, green, red on this byte order, and
+    // its 8-bit ones need a grey palette, which FreeImage_Allocate gives.
+    const QImage rows = grey ? picture.convertToFormat(QImage::Format_Grayscale8)
+                             : picture.convertToFormat(QImage::Format_BGR888);
+    const FreeImageBitmap bitmap(FreeImage_ConvertFromRawBits(
+        const_cast<BYTE*>(rows.constBits()), rows.width(), rows.height(), int(rows.bytesPerLine()),
+        grey ? 8 : 24, 0, 0, 0, TRUE));
+    return bitmap ? savedWithFreeImage(bitmap, FIF_JPEG, flags) : QByteArray();
 }
 
 QByteArray convertedNetpbm(const QByteArray& netpbm, FREE_IMAGE_FORMAT format)

@@ -24,7 +24,11 @@ QByteArray solidPpm(QSize size, QRgb colour);
 QByteArray convertedNetpbm(const QByteArray& netpbm, FREE_IMAGE_FORMAT format);
 // The file FreeImage writes for the bitmap in the format, with its default
 // flags; empty when FreeImage refuses.
-QByteArray savedWithFreeImage(const FreeImageBitmap& bitmap, FREE_IMAGE_FORMAT format);
+QByteArray savedWithFreeImage(const FreeImageBitmap& bitmap, FREE_IMAGE_FORMAT format,
+                              int flags = 0);
+// The picture as a JPEG file that FreeImage writes at the quality (flags),
+// in 8-bit grey or 24-bit colour.
+QByteArray jpegOf(const QImage& picture, bool grey, int flags = 0);
 bool writeFile(const QString& path, const QByteArray& data);
 // The file's bytes, or "<unreadable>" when it cannot be read.
 QByteArray readFile(const QString& path);

@@ -1,4 +1,4 @@
-#include "extraction/CDlgOptions.h"
+#include "extraction/ExtractionOptionsDialog.h"
 
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
@@ -19,7 +19,7 @@ template <typename Widget> Widget* as(const QHash<int, QWidget*>& controls, int 
 }
 } // namespace
 
-CDlgOptions::CDlgOptions(QWidget* parent) : QDialog(parent)
+ExtractionOptionsDialog::ExtractionOptionsDialog(QWidget* parent) : QDialog(parent)
 {
     m_controls = DialogBuilder::build(*this, DialogTemplates::extractionOptions());
     for (const int id : {ids::IDC_FIRST_PAGE, ids::IDC_LAST_PAGE})
@@ -46,26 +46,26 @@ CDlgOptions::CDlgOptions(QWidget* parent) : QDialog(parent)
     for (const int id : {ids::IDC_PAGES_FIRST_THREE, ids::IDC_PAGES_ALL, ids::IDC_PAGES_RANGE,
                          ids::IDC_SKIP_SMALL})
         connect(qobject_cast<QAbstractButton*>(m_controls.value(id)), &QAbstractButton::toggled,
-                this, &CDlgOptions::updateEnabled);
+                this, &ExtractionOptionsDialog::updateEnabled);
     connect(as<QPushButton>(m_controls, ids::IDOK), &QPushButton::clicked, this, &QDialog::accept);
     connect(as<QPushButton>(m_controls, ids::IDCANCEL), &QPushButton::clicked, this,
             &QDialog::reject);
     setOptions(ExtractionOptions());
 }
 
-QWidget* CDlgOptions::control(int id) const
+QWidget* ExtractionOptionsDialog::control(int id) const
 {
     return m_controls.value(id);
 }
 
-int CDlgOptions::DoModal()
+int ExtractionOptionsDialog::DoModal()
 {
     return ModalPrompts::exec(*this);
 }
 
-int CDlgOptions::editStored(QWidget* parent, QSettings& settings)
+int ExtractionOptionsDialog::editStored(QWidget* parent, QSettings& settings)
 {
-    CDlgOptions dialog(parent);
+    ExtractionOptionsDialog dialog(parent);
     dialog.setOptions(ExtractionOptions::load(settings));
     const int result = dialog.DoModal();
     if (result == QDialog::Accepted) {
@@ -75,12 +75,13 @@ int CDlgOptions::editStored(QWidget* parent, QSettings& settings)
     return result;
 }
 
-void CDlgOptions::setOptions(const ExtractionOptions& given)
+void ExtractionOptionsDialog::setOptions(const ExtractionOptions& given)
 {
     const ExtractionOptions options = given.normalized();
-    const int pagesId = options.pages == ExtractionOptions::Pages::All     ? ids::IDC_PAGES_ALL
-                        : options.pages == ExtractionOptions::Pages::Range ? ids::IDC_PAGES_RANGE
-                                                                           : ids::IDC_PAGES_FIRST_THREE;
+    const int pagesId = options.pages == ExtractionOptions::Pages::All ? ids::IDC_PAGES_ALL
+                        : options.pages == ExtractionOptions::Pages::Range
+                            ? ids::IDC_PAGES_RANGE
+                            : ids::IDC_PAGES_FIRST_THREE;
     as<QRadioButton>(m_controls, pagesId)->setChecked(true);
     as<QSpinBox>(m_controls, ids::IDC_LAST_PAGE)->setValue(options.lastPage);
     as<QSpinBox>(m_controls, ids::IDC_FIRST_PAGE)->setValue(options.firstPage);
@@ -94,7 +95,7 @@ void CDlgOptions::setOptions(const ExtractionOptions& given)
     updateEnabled();
 }
 
-ExtractionOptions CDlgOptions::options() const
+ExtractionOptions ExtractionOptionsDialog::options() const
 {
     ExtractionOptions options;
     if (as<QRadioButton>(m_controls, ids::IDC_PAGES_ALL)->isChecked())
@@ -112,7 +113,7 @@ ExtractionOptions CDlgOptions::options() const
     return options.normalized();
 }
 
-void CDlgOptions::updateEnabled()
+void ExtractionOptionsDialog::updateEnabled()
 {
     const bool range = as<QRadioButton>(m_controls, ids::IDC_PAGES_RANGE)->isChecked();
     as<QSpinBox>(m_controls, ids::IDC_FIRST_PAGE)->setEnabled(range);

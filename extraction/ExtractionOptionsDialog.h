@@ -11,11 +11,11 @@ class QSettings;
 // JPEG images as they are, the JPEG quality, names with the page, and
 // skipping repeated and small pictures. Shows the options it is given and,
 // after OK, gives those the user chose.
-class CDlgOptions : public QDialog
+class ExtractionOptionsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CDlgOptions(QWidget* parent = nullptr);
+    explicit ExtractionOptionsDialog(QWidget* parent = nullptr);
 
     // Runs the dialog on the options kept in the settings and keeps the
     // new ones there after OK; gives QDialog::Accepted or Rejected.

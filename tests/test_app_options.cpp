@@ -1,0 +1,318 @@
+#include "app/CMainFrame.h"
+#include "browsing/COrvaneDoc.h"
+#include "extraction/ExtractionOptions.h"
+#include "extraction/ExtractionOptionsDialog.h"
+#include "res/ResourceIds.h"
+#include "support/AppFixture.h"
+#include "support/ImageFixtures.h"
+#include "support/PromptScript.h"
+#include "uikit/DesktopServices.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QtTest>
+
+// The commands around the extraction from the real main window: the options
+// dialog and its choices across a restart, the folders the prompts start
+// in, the image folder shown in the file manager, and PDFs that come from
+// outside: named on the command line or dropped onto the window.
+class TestAppOptions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void menuItemsAfterExtraction();
+    void optionsSurviveARestart();
+    void promptsStartWhereTheLastRunWent();
+    void openFolderOnlyWithAFolder();
+    void pdfOnTheCommandLineGoesToTheFolderPrompt();
+    void otherFileOnTheCommandLineIsTheDocument();
+    void droppedPdfGoesToTheFolderPrompt();
+    void droppedOtherFileIsRefused_data();
+    void droppedOtherFileIsRefused();
+
+private:
+    fixtures::AppFixture m_fixture;
+    std::unique_ptr<QTemporaryDir> m_files;
+    QList<QUrl> m_opened;
+};
+
+namespace {
+QMimeData* urlsOf(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+// Drags the files over the window and drops them, as the window system
+// would; whether the window took the drag.
+bool dragAndDrop(CMainFrame* frame, const QStringList& paths)
+{
+    const std::unique_ptr<QMimeData> data(urlsOf(paths));
+    const QPoint centre = frame->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(centre, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    return drop.isAccepted();
+}
+} // namespace
+
+void TestAppOptions::init()
+{
+    m_fixture.resetSettings();
+    m_files = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_files->isValid());
+    m_opened.clear();
+    DesktopServices::setUrlOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+}
+
+void TestAppOptions::cleanup()
+{
+    DesktopServices::setUrlOpener({});
+}
+
+void TestAppOptions::menuItemsAfterExtraction()
+{
+    auto app = fixtures::AppFixture::start();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    QAction* extract = fixtures::AppFixture::menuAction(frame, ids::ID_EXTRACT_IMAGES_MENU);
+    QAction* options = fixtures::AppFixture::menuAction(frame, ids::ID_EXTRACTION_OPTIONS);
+    QAction* folder = fixtures::AppFixture::menuAction(frame, ids::ID_OPEN_IMAGE_FOLDER);
+    QVERIFY(extract && options && folder);
+    QMenu* popup = fixtures::AppFixture::popupHolding(frame, options);
+    QCOMPARE(popup, fixtures::AppFixture::popupHolding(frame, extract));
+    QCOMPARE(popup->title(), QString::fromUtf8("抓图动作"));
+    const QList<QAction*> items = popup->actions();
+    const qsizetype at = items.indexOf(extract);
+    QCOMPARE(items.value(at + 1), options);
+    QCOMPARE(items.value(at + 2), folder);
+    QCOMPARE(options->text(), QString::fromUtf8("提取选项…"));
+    QCOMPARE(folder->text(), QString::fromUtf8("打开图片文件夹"));
+    // Neither is on the toolbar.
+    QVERIFY(!fixtures::AppFixture::toolbarAction(frame, ids::ID_EXTRACTION_OPTIONS));
+    QVERIFY(!fixtures::AppFixture::toolbarAction(frame, ids::ID_OPEN_IMAGE_FOLDER));
+}
+
+void TestAppOptions::optionsSurviveARestart()
+{
+    {
+        fixtures::PromptScript script;
+        script.dialogActions.push_back([](QDialog& dialog) {
+            auto& options = dynamic_cast<ExtractionOptionsDialog&>(dialog);
+            qobject_cast<QRadioButton*>(options.control(ids::IDC_PAGES_RANGE))->click();
+            qobject_cast<QSpinBox*>(options.control(ids::IDC_LAST_PAGE))->setValue(9);
+            qobject_cast<QSpinBox*>(options.control(ids::IDC_FIRST_PAGE))->setValue(4);
+            for (const int id : {ids::IDC_KEEP_JPEG, ids::IDC_PAGE_NAMES, ids::IDC_SKIP_DUPLICATES,
+                                 ids::IDC_SKIP_SMALL})
+                qobject_cast<QCheckBox*>(options.control(id))->click();
+            qobject_cast<QSpinBox*>(options.control(ids::IDC_JPEG_QUALITY))->setValue(88);
+            qobject_cast<QSpinBox*>(options.control(ids::IDC_SMALL_SIZE))->setValue(32);
+            qobject_cast<QPushButton*>(options.control(ids::IDOK))->click();
+        });
+        auto app = fixtures::AppFixture::start();
+        QVERIFY(app);
+        fixtures::AppFixture::menuAction(app->mainFrame(), ids::ID_EXTRACTION_OPTIONS)->trigger();
+        QCOMPARE(script.dialogsRun, 1);
+        app->mainFrame()->close();
+        app->saveProfileSettings();
+    }
+    ExtractionOptions expected;
+    expected.pages = ExtractionOptions::Pages::Range;
+    expected.firstPage = 4;
+    expected.lastPage = 9;
+    expected.keepJpeg = expected.pageNames = expected.skipDuplicates = expected.skipSmall = true;
+    expected.jpegQuality = 88;
+    expected.smallSize = 32;
+
+    fixtures::PromptScript script;
+    ExtractionOptions shown;
+    script.dialogActions.push_back([&shown](QDialog& dialog) {
+        shown = dynamic_cast<ExtractionOptionsDialog&>(dialog).options();
+        dialog.reject();
+    });
+    auto app = fixtures::AppFixture::start();
+    QVERIFY(app);
+    fixtures::AppFixture::menuAction(app->mainFrame(), ids::ID_EXTRACTION_OPTIONS)->trigger();
+    QCOMPARE(script.dialogsRun, 1);
+    QVERIFY(shown == expected);
+    QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
+    QVERIFY(ExtractionOptions::load(settings) == expected);
+}
+
+void TestAppOptions::promptsStartWhereTheLastRunWent()
+{
+    const QString pdf = m_files->filePath("papers/report.pdf");
+    const QString out = m_files->filePath("pictures");
+    QVERIFY(QDir().mkpath(QFileInfo(pdf).path()) && QDir().mkpath(out));
+    QVERIFY(fixtures::writeFile(pdf, "%PDF-1.4\n"));
+
+    fixtures::PromptScript script;
+    // Both runs end at the type dialog, which the script cancels.
+    script.openFileAnswers = {pdf, pdf};
+    script.folderAnswers = {out, out};
+    auto app = fixtures::AppFixture::start();
+    QVERIFY(app);
+    QAction* extract =
+        fixtures::AppFixture::menuAction(app->mainFrame(), ids::ID_EXTRACT_IMAGES_MENU);
+    extract->trigger();
+    QCOMPARE(script.openFileRequests.size(), 1);
+    QCOMPARE(script.openFileRequests[0].directory, QString());
+    QCOMPARE(script.folderStarts, QStringList{QString()});
+    app->mainFrame()->close();
+    app.reset();
+
+    // A restart in between: the folders are in the settings.
+    app = fixtures::AppFixture::start();
+    QVERIFY(app);
+    fixtures::AppFixture::menuAction(app->mainFrame(), ids::ID_EXTRACT_IMAGES_MENU)->trigger();
+    QCOMPARE(script.openFileRequests.size(), 2);
+    QCOMPARE(script.openFileRequests[1].directory, QFileInfo(pdf).absolutePath());
+    QCOMPARE(script.folderStarts.value(1), out);
+    QCOMPARE(script.dialogsRun, 2);
+
+    // A remembered folder since removed starts the prompt nowhere special.
+    QVERIFY(QDir(out).removeRecursively());
+    script.openFileAnswers = {pdf};
+    fixtures::AppFixture::menuAction(app->mainFrame(), ids::ID_EXTRACT_IMAGES_MENU)->trigger();
+    QCOMPARE(script.folderStarts.value(2), QString());
+}
+
+void TestAppOptions::openFolderOnlyWithAFolder()
+{
+    auto app = fixtures::AppFixture::start();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    QAction* open = fixtures::AppFixture::menuAction(frame, ids::ID_OPEN_IMAGE_FOLDER);
+    QVERIFY(open);
+    QVERIFY(!open->isEnabled());
+    open->trigger();
+    QVERIFY(m_opened.isEmpty());
+
+    const QString folder = m_files->filePath("with blanks & 图片");
+    QVERIFY(QDir().mkpath(folder));
+    frame->document()->m_strImageFolder = folder;
+    // The menu asks again as it opens.
+    emit fixtures::AppFixture::popupHolding(frame, open)->aboutToShow();
+    QVERIFY(open->isEnabled());
+    open->trigger();
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    QCOMPARE(m_opened[0].toLocalFile(), folder);
+    QCOMPARE(frame->document()->m_strImageFolder, folder);
+}
+
+void TestAppOptions::pdfOnTheCommandLineGoesToTheFolderPrompt()
+{
+    const QString pdf = m_files->filePath("given.pdf");
+    QVERIFY(fixtures::writeFile(pdf, "%PDF-1.5\n% a PDF from the file manager\n"));
+    fixtures::PromptScript script;
+    auto app = fixtures::AppFixture::start({pdf});
+    QVERIFY(app);
+    // The window first, then the prompts.
+    QVERIFY(app->mainFrame()->isVisible());
+    QCOMPARE(app->mainFrame()->windowTitle(), fixtures::AppFixture::startCaption());
+    QTRY_COMPARE(script.folderTitles.size(), 1);
+    QVERIFY(script.openFileRequests.isEmpty());
+    QCOMPARE(script.dialogsRun, 0); // the folder prompt was cancelled
+    // Not the document: nothing opened, nothing in the recent files.
+    QCOMPARE(app->mainFrame()->document()->pathName(), QString());
+    QVERIFY(app->recentFiles().entries().isEmpty());
+    QCOMPARE(fixtures::readFile(pdf), QByteArray("%PDF-1.5\n% a PDF from the file manager\n"));
+
+    // Given a folder, the run goes on to the type dialog.
+    const QString out = m_files->filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    script.folderAnswers = {out};
+    auto second = fixtures::AppFixture::start({pdf});
+    QVERIFY(second);
+    QTRY_COMPARE(script.dialogsRun, 1);
+    QCOMPARE(script.folderTitles.size(), 2);
+    QVERIFY(script.openFileRequests.isEmpty());
+}
+
+void TestAppOptions::otherFileOnTheCommandLineIsTheDocument()
+{
+    // Named like a PDF, but not one inside.
+    const QString file = m_files->filePath("notes.pdf");
+    QVERIFY(fixtures::writeFile(file, "PDF-1.4 is not how a PDF begins"));
+    fixtures::PromptScript script;
+    auto app = fixtures::AppFixture::start({file});
+    QVERIFY(app);
+    QCOMPARE(app->mainFrame()->document()->pathName(), QFileInfo(file).absoluteFilePath());
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    QVERIFY(script.folderTitles.isEmpty());
+    QVERIFY(script.openFileRequests.isEmpty());
+    QCOMPARE(app->recentFiles().entries(), QStringList{QFileInfo(file).absoluteFilePath()});
+}
+
+void TestAppOptions::droppedPdfGoesToTheFolderPrompt()
+{
+    const QString pdf = m_files->filePath("dropped file.pdf");
+    QVERIFY(fixtures::writeFile(pdf, "%PDF-1.7\n"));
+    fixtures::PromptScript script;
+    auto app = fixtures::AppFixture::start();
+    QVERIFY(app);
+    QVERIFY(app->mainFrame()->acceptDrops());
+    QVERIFY(dragAndDrop(app->mainFrame(), {pdf}));
+    QTRY_COMPARE(script.folderTitles.size(), 1);
+    QVERIFY(script.openFileRequests.isEmpty());
+    QCOMPARE(app->mainFrame()->document()->pathName(), QString());
+    // The PDF's folder is where the PDF prompt starts next time.
+    QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
+    QCOMPARE(settings.value(ExtractionSettings::kLastPdfFolder).toString(),
+             QFileInfo(pdf).absolutePath());
+}
+
+void TestAppOptions::droppedOtherFileIsRefused_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("not a PDF") << QStringList{"picture.pdf"};
+    QTest::newRow("two PDFs") << QStringList{"a.pdf", "b.pdf"};
+    QTest::newRow("a folder") << QStringList{"folder.pdf"};
+}
+
+void TestAppOptions::droppedOtherFileIsRefused()
+{
+    QFETCH(QStringList, names);
+    QStringList paths;
+    for (const QString& name : names) {
+        const QString path = m_files->filePath(name);
+        if (name == "folder.pdf")
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(fixtures::writeFile(path, name == "picture.pdf" ? "GIF89a" : "%PDF-1.4\n"));
+        paths << path;
+    }
+    fixtures::PromptScript script;
+    auto app = fixtures::AppFixture::start();
+    QVERIFY(app);
+    QVERIFY(!dragAndDrop(app->mainFrame(), paths));
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    QVERIFY(script.folderTitles.isEmpty());
+    QCOMPARE(script.dialogsRun, 0);
+}
+
+QTEST_MAIN(TestAppOptions)
+#include "test_app_options.moc"
