@@ -244,7 +244,7 @@ int main(int argc, char** argv)
         document.addImage(1 + i * kPages / kImages, photo, fixtures::PdfFixture::ColorSpace::Rgb8,
                           fixtures::PdfFixture::Encoding::Flate);
         dctDocument.addJpeg(1 + i * kPages / kImages, fixtures::jpegOf(photo, false, 90),
-                            photo.size(), fixtures::PdfFixture::ColorSpace::Rgb8);
+                            photo.size(), 3);
     }
     const QString pdf = root.filePath("photos.pdf");
     const QString dctPdf = root.filePath("photos-dct.pdf");

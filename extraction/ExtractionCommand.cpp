@@ -177,7 +177,20 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
         if (!startTool(tool, toolPath,
                        toolArguments(*pdfPath, *outputFolder, password, m_options, *type)))
             return std::nullopt;
-        const ExtractionJob::Result result = runBehindProgress(tool, *type, *outputFolder, before);
+        // The same run once more, without keeping JPEG images, for those
+        // that cannot be kept as they are.
+        ExtractionOptions plain = m_options;
+        plain.keepJpeg = false;
+        const QStringList plainArguments =
+            toolArguments(*pdfPath, *outputFolder, password, plain, *type);
+        const auto plainTool = [toolPath, plainArguments](ChildProcess& again,
+                                                          const QString& imageRoot) {
+            QStringList arguments = plainArguments;
+            arguments.last() = imageRoot;
+            return again.start(toolPath, arguments);
+        };
+        const ExtractionJob::Result result =
+            runBehindProgress(tool, *type, *outputFolder, before, plainTool);
         if (result.folderGone) {
             tell(QString::fromUtf8(uitext::kOutputFolderGone), ModalPrompts::Icon::Warning);
             return std::nullopt;
@@ -203,15 +216,16 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
     }
 }
 
-ExtractionJob::Result ExtractionCommand::runBehindProgress(ChildProcess& tool, OutputType type,
-                                                           const QString& outputFolder,
-                                                           const ExtractionJob::FolderState& before)
+ExtractionJob::Result ExtractionCommand::runBehindProgress(
+    ChildProcess& tool, OutputType type, const QString& outputFolder,
+    const ExtractionJob::FolderState& before, ExtractionJob::PlainToolStarter plainTool)
 {
     // Until the last save, over the owner's window only: the progress
     // dialog's Cancel button keeps the usual cursor.
     WaitCursor waitCursor(m_owner);
     ExtractionJob job(tool, type, outputFolder, before);
     job.setOptions(m_options);
+    job.setPlainToolStarter(std::move(plainTool));
     ExtractionProgressDialog progress(m_owner);
     QObject::connect(&job, &ExtractionJob::progressed, &progress, [&job, &progress] {
         if (job.isConverting())

@@ -74,7 +74,8 @@ private:
     // thread free, behind a modal progress dialog, and gives what they did.
     ExtractionJob::Result runBehindProgress(ChildProcess& tool, OutputType type,
                                             const QString& outputFolder,
-                                            const ExtractionJob::FolderState& before);
+                                            const ExtractionJob::FolderState& before,
+                                            ExtractionJob::PlainToolStarter plainTool);
     // Starts the tool; false, after telling the user, when it cannot start.
     bool startTool(ChildProcess& tool, const QString& toolPath, const QStringList& arguments);
     void tell(const QString& text, ModalPrompts::Icon icon);

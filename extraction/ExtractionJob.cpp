@@ -1,5 +1,6 @@
 #include "extraction/ExtractionJob.h"
 
+#include "extraction/ConversionChoices.h"
 #include "extraction/Logging.h"
 #include "imageio/NetpbmFile.h"
 #include "system/Paths.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -129,6 +131,8 @@ void ExtractionJob::cancel()
     m_cancelRequested = true;
     if (m_pass)
         m_pass->cancel();
+    else if (m_plainTool)
+        m_plainTool->kill();
     else if (m_selection.isValid() && !m_selection.isFinished())
         m_selection.cancel();
     else
@@ -218,6 +222,88 @@ void ExtractionJob::toolEnded()
 
     if (m_cancelRequested) {
         removeCutOffFiles();
+        finish();
+        return;
+    }
+    if (m_withJpeg && m_plainToolStarter) {
+        QStringList unusual;
+        for (const QString& name : std::as_const(written)) {
+            if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
+                !notWritten.contains(name) &&
+                !ConversionChoice::keepsAsIs(QDir(m_outputFolder).filePath(name)))
+                unusual << name;
+        }
+        if (!unusual.isEmpty() && startPlainTool(toolFiles, unusual))
+            return;
+    }
+    startConversion(std::move(toolFiles));
+}
+
+bool ExtractionJob::startPlainTool(QList<FoundFile> toolFiles, QStringList unusualJpegs)
+{
+    // Inside the output folder, so that its files move out by a rename; its
+    // name matches no pattern of the tool's or the view's.
+    auto folder = std::make_unique<QTemporaryDir>(
+        QDir(m_outputFolder).filePath(QStringLiteral(".orvane-pixels-XXXXXX")));
+    if (!folder->isValid()) {
+        qCDebug(lcExtraction) << "no folder for the tool's pixels:" << folder->errorString();
+        return false;
+    }
+    auto tool = std::make_unique<ChildProcess>();
+    connect(tool.get(), &ChildProcess::ended, this, &ExtractionJob::plainToolEnded,
+            Qt::QueuedConnection);
+    if (!m_plainToolStarter(*tool, QDir(folder->path()).filePath(QStringLiteral("pdf")))) {
+        qCDebug(lcExtraction) << "the tool did not start again for its pixels";
+        return false;
+    }
+    m_plainTool = std::move(tool);
+    m_plainToolFolder = std::move(folder);
+    m_waitingFiles = std::move(toolFiles);
+    m_unusualJpegs = std::move(unusualJpegs);
+    if (m_plainTool->hasEnded())
+        QMetaObject::invokeMethod(this, &ExtractionJob::plainToolEnded, Qt::QueuedConnection);
+    return true;
+}
+
+void ExtractionJob::plainToolEnded()
+{
+    if (m_finished || !m_plainTool)
+        return;
+    QList<FoundFile> toolFiles = std::move(m_waitingFiles);
+    for (const QString& name : std::as_const(m_unusualJpegs)) {
+        if (m_cancelRequested)
+            break;
+        const QString title = FileFinder::titleOf(name);
+        const QList<FoundFile> pixels =
+            FileFinder::find(m_plainToolFolder->path(), title + QStringLiteral(".p*"));
+        if (pixels.size() != 1 || !Netpbm::inspect(pixels[0].path)) {
+            qCDebug(lcExtraction) << "no pixels of the tool's for" << name;
+            continue;
+        }
+        const QString target = QDir(m_outputFolder).filePath(pixels[0].name);
+        std::error_code error;
+        std::filesystem::rename(Paths::toFilesystem(pixels[0].path), Paths::toFilesystem(target),
+                                error);
+        if (error) {
+            qCDebug(lcExtraction) << "the tool's pixels for" << name
+                                  << "stay apart:" << QString::fromStdString(error.message());
+            continue;
+        }
+        const QString jpeg = QDir(m_outputFolder).filePath(name);
+        if (!Paths::removeFile(jpeg))
+            qCDebug(lcExtraction) << "a JPEG file converted from the tool's pixels stays:" << jpeg;
+        for (FoundFile& file : toolFiles) {
+            if (file.name == name)
+                file = FoundFile{pixels[0].name, title, target, false};
+        }
+        m_result.written.replace(m_result.written.indexOf(name), pixels[0].name);
+        ++m_result.jpegFromToolPixels;
+    }
+    std::sort(m_result.written.begin(), m_result.written.end());
+    // Not from inside its own signal.
+    m_plainTool.release()->deleteLater();
+    m_plainToolFolder.reset();
+    if (m_cancelRequested) {
         finish();
         return;
     }

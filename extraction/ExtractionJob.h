@@ -15,8 +15,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 // What a run does while the user waits, with the user-interface thread free:
@@ -64,6 +66,9 @@ public:
         // images kept as the PDF holds them.
         int bilevelAsPng = 0;
         int jpegKept = 0;
+        // JPEG files of the tool's that could not be kept as they are, and
+        // that were converted from the tool's own pixels instead.
+        int jpegFromToolPixels = 0;
         // This run's tool files removed unconverted, as the options ask.
         int skippedDuplicates = 0;
         int skippedSmall = 0;
@@ -83,6 +88,16 @@ public:
 
     // Before start(); the defaults unless set.
     void setOptions(const ExtractionOptions& options);
+    // Starts the tool once more as the run started it, but without keeping
+    // JPEG images, writing under another image root; false when it cannot
+    // start.
+    using PlainToolStarter = std::function<bool(ChildProcess& tool, const QString& imageRoot)>;
+    // A JPEG file of the tool's that cannot be kept as it is (see
+    // ConversionChoice::keepsAsIs) is converted from what the tool writes
+    // for it without -j, which a second run started so gives; without a
+    // starter, or when that run gives nothing for it, from its decoded
+    // JPEG.
+    void setPlainToolStarter(PlainToolStarter starter) { m_plainToolStarter = std::move(starter); }
 
     void start();
     void cancel();
@@ -105,6 +120,8 @@ private:
     void pollFolder();
     void folderPolled(const FolderState& now);
     void toolEnded();
+    bool startPlainTool(QList<FoundFile> toolFiles, QStringList unusualJpegs);
+    void plainToolEnded();
     void startConversion(QList<FoundFile> toolFiles);
     void selected(QList<FoundFile> toolFiles, const QList<FoundFile>& ofThisRun,
                   const ToolFileSelection::Skipped& skipped);
@@ -121,6 +138,11 @@ private:
     ExtractionOptions m_options;
     bool m_withJpeg = false;
     BackgroundTask m_selection;
+    PlainToolStarter m_plainToolStarter;
+    std::unique_ptr<ChildProcess> m_plainTool;
+    std::unique_ptr<QTemporaryDir> m_plainToolFolder;
+    QList<FoundFile> m_waitingFiles;
+    QStringList m_unusualJpegs;
     QTimer m_poll;
     // Listing a folder of thousands of files is kept off the user-interface
     // thread, one listing at a time.

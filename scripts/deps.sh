@@ -21,7 +21,7 @@ orvane_packages=(
 # X server and the tools that drive and photograph the program, the
 # validators of the installed files, and what makes and checks the package.
 orvane_test_packages=(
-    libbenchmark-dev libpng-dev libspng-dev
+    libbenchmark-dev libpng-dev libspng-dev libjpeg62-turbo-dev
     xvfb xauth x11-utils x11-apps imagemagick xdotool
     desktop-file-utils appstream man-db
     dpkg-dev file lintian

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QImage>
 #include <QtTest>
+#include <cstdio>
+// libjpeg's header needs FILE and size_t declared before it.
+#include <jpeglib.h>
 
 // The options with the real pdfimages, which the build links beside this
 // test, on PDFs the test writes: the pages searched, names with the page,
@@ -31,6 +34,7 @@ private slots:
     void bilevelUnderJpgIsPng();
     void keptJpegIsTheEmbeddedStream_data();
     void keptJpegIsTheEmbeddedStream();
+    void cmykJpegFromTheToolsPixels();
     void jpegReencodedUnlessKept();
     void jpegQualityUsedWhenReencoding();
     void repeatedAndSmallSkipped_data();
@@ -59,6 +63,46 @@ PdfFixture laterPages()
     pdf.addImage(5, pictureOf(51), PdfFixture::ColorSpace::Rgb8, PdfFixture::Encoding::Flate);
     pdf.addImage(6, pictureOf(61), PdfFixture::ColorSpace::Gray8);
     return pdf;
+}
+
+// A four-component JPEG, as a print workflow puts in a PDF: FreeImage
+// writes no such file, so libjpeg does. Cyan, magenta, yellow and black
+// from the picture's red, green and blue, stored as they are (not
+// inverted); libjpeg adds the Adobe marker that four components take.
+QByteArray cmykJpeg(const QImage& picture)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(picture.width());
+    info.image_height = JDIMENSION(picture.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(picture.width()) * 4);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, int(info.next_scanline));
+            const int k = 255 - std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+            row[size_t(x) * 4 + 0] = JSAMPLE(255 - qRed(pixel) - k);
+            row[size_t(x) * 4 + 1] = JSAMPLE(255 - qGreen(pixel) - k);
+            row[size_t(x) * 4 + 2] = JSAMPLE(255 - qBlue(pixel) - k);
+            row[size_t(x) * 4 + 3] = JSAMPLE(k);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray jpeg(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return jpeg;
 }
 
 QImage asRgb32(const QString& path)
@@ -201,8 +245,7 @@ void TestExtractionChoices::keptJpegIsTheEmbeddedStream()
     const QByteArray jpeg = fixtures::jpegOf(photo, grey, quality);
     QVERIFY(!jpeg.isEmpty());
     PdfFixture pdf(3);
-    pdf.addJpeg(1, jpeg, photo.size(),
-                grey ? PdfFixture::ColorSpace::Gray8 : PdfFixture::ColorSpace::Rgb8);
+    pdf.addJpeg(1, jpeg, photo.size(), grey ? 1 : 3);
     pdf.addImage(2, pictureOf(21), PdfFixture::ColorSpace::Rgb8);
     ExtractionOptions options;
     options.keepJpeg = true;
@@ -218,12 +261,49 @@ void TestExtractionChoices::keptJpegIsTheEmbeddedStream()
              fixtures::ExtractionFixture::kDone + QString::fromUtf8("\n1 个 JPEG 图片保持原样。"));
 }
 
+void TestExtractionChoices::cmykJpegFromTheToolsPixels()
+{
+    const QImage photo = fixtures::picture(fixtures::Variant::Photo, QSize(48, 32), 11);
+    const QByteArray cmyk = cmykJpeg(photo);
+    QVERIFY(cmyk.size() > 100);
+    const QByteArray colour = fixtures::jpegOf(photo, false, 90);
+    PdfFixture pdf(2);
+    pdf.addJpeg(1, cmyk, photo.size(), 4);
+    pdf.addJpeg(2, colour, photo.size(), 3);
+
+    // Today's extraction: the tool decodes both, the pass encodes both.
+    QByteArray plainCmyk;
+    {
+        OptionsRun run(&m_owner, pdf.bytes(), ExtractionOptions(), ids::IDC_RADIO_JPG);
+        QVERIFY(run.prepared);
+        QVERIFY(run.run.run());
+        QCOMPARE(run.files(), (QStringList{"pdf-000.jpeg", "pdf-001.jpeg"}));
+        plainCmyk = fixtures::readFile(run.file("pdf-000.jpeg"));
+        m_fixture.restoreDirectory();
+    }
+    ExtractionOptions options;
+    options.keepJpeg = true;
+    OptionsRun run(&m_owner, pdf.bytes(), options, ids::IDC_RADIO_JPG);
+    QVERIFY(run.prepared);
+    QVERIFY(run.run.run());
+    // The CMYK one as the tool draws it, as if it had not been kept; the
+    // colour one kept; nothing of the tool's second run left behind.
+    QCOMPARE(run.files(), (QStringList{"pdf-000.jpeg", "pdf-001.jpeg"}));
+    QCOMPARE(fixtures::readFile(run.file("pdf-000.jpeg")), plainCmyk);
+    QCOMPARE(fixtures::readFile(run.file("pdf-001.jpeg")), colour);
+    QVERIFY(QDir(run.run.folder())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                .size() == 2);
+    QCOMPARE(run.message(),
+             fixtures::ExtractionFixture::kDone + QString::fromUtf8("\n1 个 JPEG 图片保持原样。"));
+}
+
 void TestExtractionChoices::jpegReencodedUnlessKept()
 {
     const QImage photo = fixtures::picture(fixtures::Variant::Photo, QSize(64, 48), 7);
     const QByteArray jpeg = fixtures::jpegOf(photo, false, 90);
     PdfFixture pdf(1);
-    pdf.addJpeg(1, jpeg, photo.size(), PdfFixture::ColorSpace::Rgb8);
+    pdf.addJpeg(1, jpeg, photo.size(), 3);
     // Kept only with the option, and only under jpg.
     for (const int radio : {int(ids::IDC_RADIO_JPG), int(ids::IDC_RADIO_PNG)}) {
         ExtractionOptions options;
@@ -334,6 +414,7 @@ void TestExtractionChoices::keptAsIsOnlyWhatDrawsAsIs()
     };
     const Case cases[] = {
         {"colour", colour, true},
+        {"cmyk", cmykJpeg(photo), false},
         {"grey", fixtures::jpegOf(photo, true, 80), true},
         {"cut short", colour.left(colour.size() / 3), false},
         {"no JPEG at all", QByteArray("P6\n2 2\n255\n") + QByteArray(12, '\x7f'), false},

@@ -22,6 +22,11 @@ const char* colorSpaceName(PdfFixture::ColorSpace colorSpace)
     return colorSpace == PdfFixture::ColorSpace::Rgb8 ? "/DeviceRGB" : "/DeviceGray";
 }
 
+const char* dctColorSpaceName(int components)
+{
+    return components == 1 ? "/DeviceGray" : components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
+}
+
 int bitsPerComponent(PdfFixture::ColorSpace colorSpace)
 {
     return colorSpace == PdfFixture::ColorSpace::Gray1 ? 1 : 8;
@@ -40,14 +45,15 @@ PdfFixture::PdfFixture(int pageCount) : m_pageCount(pageCount) {}
 void PdfFixture::addImage(int page, const QImage& picture, ColorSpace colorSpace, Encoding encoding)
 {
     Q_ASSERT(page >= 1 && page <= m_pageCount);
-    m_images.append({page, picture, colorSpace, encoding, {}});
+    m_images.append({page, picture, colorSpace, encoding, {}, 0});
 }
 
-void PdfFixture::addJpeg(int page, const QByteArray& jpeg, QSize size, ColorSpace colorSpace)
+void PdfFixture::addJpeg(int page, const QByteArray& jpeg, QSize size, int components)
 {
     Q_ASSERT(page >= 1 && page <= m_pageCount);
-    Q_ASSERT(colorSpace != ColorSpace::Gray1);
-    m_images.append({page, QImage(size, QImage::Format_RGB32), colorSpace, Encoding::Dct, jpeg});
+    Q_ASSERT(components == 1 || components == 3 || components == 4);
+    m_images.append({page, QImage(size, QImage::Format_RGB32), ColorSpace::Rgb8, Encoding::Dct,
+                     jpeg, components});
 }
 
 QImage PdfFixture::asStored(const QImage& picture, ColorSpace colorSpace)
@@ -142,10 +148,12 @@ QByteArray PdfFixture::bytes() const
     objects += contents;
 
     for (const Image& image : images) {
-        QByteArray entries =
-            "/Type /XObject /Subtype /Image /Width " + number(image.picture.width()) + " /Height " +
-            number(image.picture.height()) + " /ColorSpace " + colorSpaceName(image.colorSpace) +
-            " /BitsPerComponent " + number(bitsPerComponent(image.colorSpace));
+        QByteArray entries = "/Type /XObject /Subtype /Image /Width " +
+                             number(image.picture.width()) + " /Height " +
+                             number(image.picture.height()) + " /ColorSpace " +
+                             (image.encoding == Encoding::Dct ? dctColorSpaceName(image.components)
+                                                              : colorSpaceName(image.colorSpace)) +
+                             " /BitsPerComponent " + number(bitsPerComponent(image.colorSpace));
         QByteArray data;
         if (image.encoding == Encoding::Dct) {
             entries += " /Filter /DCTDecode";

@@ -33,10 +33,10 @@ public:
     void addImage(int page, const QImage& picture, ColorSpace colorSpace,
                   Encoding encoding = Encoding::Raw);
 
-    // Places a JPEG stream on a page as a DCTDecode image; `picture` gives
-    // only its size, `colorSpace` Gray8 or Rgb8 as the JPEG has one or three
+    // Places a JPEG stream on a page as a DCTDecode image of its size, in
+    // DeviceGray, DeviceRGB or DeviceCMYK as the JPEG has one, three or four
     // components.
-    void addJpeg(int page, const QByteArray& jpeg, QSize size, ColorSpace colorSpace);
+    void addJpeg(int page, const QByteArray& jpeg, QSize size, int components);
 
     QByteArray bytes() const;
     bool writeTo(const QString& path) const;
@@ -54,6 +54,7 @@ private:
         ColorSpace colorSpace;
         Encoding encoding;
         QByteArray encoded; // the stream of a Dct image
+        int components = 0; // of a Dct image
     };
 
     int m_pageCount;
