@@ -32,14 +32,22 @@ void TestAbout::showsItsTexts()
     QStringList texts;
     QString iconName;
     bool hasIcon = false;
+    QLabel* lastParagraph = nullptr;
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
         if (!label->pixmap().isNull()) {
             hasIcon = true;
             iconName = fixtures::accessibleName(label).value();
         } else {
             texts << label->text();
+            lastParagraph = label;
         }
     }
+    // The longest paragraph is cut nowhere.
+    QVERIFY(lastParagraph);
+    QVERIFY2(lastParagraph->heightForWidth(lastParagraph->width()) <= lastParagraph->height(),
+             qPrintable(QStringLiteral("%1 > %2")
+                            .arg(lastParagraph->heightForWidth(lastParagraph->width()))
+                            .arg(lastParagraph->height())));
     QVERIFY(hasIcon);
     // A screen reader names the icon, which has no text of its own.
     QCOMPARE(iconName, QStringLiteral("Orvane 图标"));

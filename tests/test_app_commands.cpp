@@ -4,6 +4,7 @@
 #include "res/ResourceIds.h"
 #include "support/AppFixture.h"
 #include "support/PromptScript.h"
+#include "uikit/DesktopServices.h"
 #include "uikit/ModalPrompts.h"
 
 #include <QMenu>
@@ -213,6 +214,23 @@ void TestAppCommands::everyWayToACommandReachesItsHandler()
     QVERIFY(action);
     QSignalSpy triggered(action, &QAction::triggered);
     QSignalSpy handled(frame, &CMainFrame::commandHandled);
+    // A command that waits for something gets it first: the image folder
+    // command a folder, which goes to an opener that only records it.
+    struct OpenerGuard
+    {
+        ~OpenerGuard() { DesktopServices::setUrlOpener({}); }
+    } guard;
+    QList<QUrl> opened;
+    DesktopServices::setUrlOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    if (CommandTable::find(id)->enabledWhen) {
+        QVERIFY(!action->isEnabled());
+        frame->document()->m_strImageFolder = QDir::tempPath();
+        frame->refreshCommandStates();
+        QVERIFY(action->isEnabled());
+    }
 
     if (way == "menu") {
         QMenu* menu = fixtures::AppFixture::popupHolding(frame, action);
@@ -234,6 +252,7 @@ void TestAppCommands::everyWayToACommandReachesItsHandler()
     QCOMPARE(handled.size(), hasHandler ? 1 : 0);
     if (hasHandler)
         QCOMPARE(handled[0][0].toInt(), id);
+    QCOMPARE(opened.size(), id == ids::ID_OPEN_IMAGE_FOLDER ? 1 : 0);
 }
 
 QTEST_MAIN(TestAppCommands)

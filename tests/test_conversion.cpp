@@ -110,11 +110,13 @@ void TestConversion::convertsEveryKind()
         QCOMPARE(snapshot(dir.path()), before);
         return;
     }
-    const QString output = FileFinder::titleOf(intermediate) + extensionOf(info.type);
+    // A bilevel picture under jpg becomes a PNG, without loss.
+    const OutputTypeInfo& saved = savedAs(info.type, intermediate);
+    const QString output = FileFinder::titleOf(intermediate) + extensionOf(info.type, intermediate);
     QCOMPARE(fixtures::entryNames(dir.path()), QStringList{output});
-    const int tolerance = toleranceFor(info.type);
+    const int tolerance = toleranceFor(saved.type);
     const int difference =
-        fixtures::NetpbmFixture::maxDifference(decode(dir.filePath(output), info.format), pixels);
+        fixtures::NetpbmFixture::maxDifference(decode(dir.filePath(output), saved.format), pixels);
     QVERIFY2(difference >= 0 && difference <= tolerance,
              qPrintable(QStringLiteral("differs by %1").arg(difference)));
 }
@@ -166,7 +168,7 @@ void TestConversion::oneResultPerIntermediate()
 
     convertIn(dir.path(), info.type);
 
-    verifyResults(dir.path(), expected, info.type);
+    verifyResults(dir.path(), expected, info.type, {"pdf-3"});
 }
 
 void TestConversion::upperCaseNames_data()
@@ -225,7 +227,7 @@ void TestConversion::folderOutsideAscii()
 
     convertIn(folder, info.type);
 
-    verifyResults(folder, expected, info.type);
+    verifyResults(folder, expected, info.type, {"pdf-000"});
 }
 
 void TestConversion::wbmpSideLimit_data()

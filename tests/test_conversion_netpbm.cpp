@@ -79,7 +79,8 @@ void TestConversionNetpbm::soundFileConvertsAsFreeImageDoes()
     QFETCH(bool, ascii);
     QFETCH(QString, name);
     QFETCH(int, type);
-    const OutputTypeInfo& info = *OutputTypes::infoForCode(type);
+    // A bilevel picture under jpg is saved as PNG.
+    const OutputTypeInfo& info = savedAs(OutputType(type), name);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -100,7 +101,7 @@ void TestConversionNetpbm::soundFileConvertsAsFreeImageDoes()
                                info.saveFlags));
     }
 
-    convertIn(dir.path(), info.type);
+    convertIn(dir.path(), OutputType(type));
     const QString title = QFileInfo(name).completeBaseName();
     const QString result = title + extensionOf(info.type);
     QCOMPARE(fixtures::entryNames(dir.path()), QStringList{result});

@@ -71,7 +71,9 @@ void TestConversionUntouched::foreignPngLeftAlone()
     convertIn(dir.path(), info.type);
 
     const Snapshot after = snapshot(dir.path());
-    const QString result = "pdf-001" + extensionOf(info.type);
+    // Under jpg the bilevel picture's result is pdf-001.png: the foreign
+    // file's neighbour, not the foreign file itself.
+    const QString result = "pdf-001" + extensionOf(info.type, "pdf-001.pbm");
     QCOMPARE(after.keys(), (QStringList{"pdf-000.png", result}));
     QCOMPARE(after.value("pdf-000.png"), png);
 }

@@ -1,8 +1,9 @@
 #include "about/CAboutDlg.h"
 #include "extraction/CDlgtype.h"
+#include "extraction/ExtractionOptionsDialog.h"
+#include "res/DialogTemplates.h"
 #include "uikit/DialogBuilder.h"
 #include "uikit/DialogFont.h"
-#include "res/DialogTemplates.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -17,11 +18,15 @@ std::unique_ptr<QDialog> makeDialog(const QString& which)
 {
     if (which == "type")
         return std::make_unique<CDlgtype>();
+    if (which == "options")
+        return std::make_unique<ExtractionOptionsDialog>();
     return std::make_unique<CAboutDlg>();
 }
 
 const DialogTemplate& templateOf(const QString& which)
 {
+    if (which == "options")
+        return DialogTemplates::extractionOptions();
     return which == "type" ? DialogTemplates::outputType() : DialogTemplates::aboutBox();
 }
 
@@ -76,7 +81,7 @@ void TestDialogFont::laidOutInTheDesktopFont_data()
 {
     QTest::addColumn<QString>("which");
     QTest::addColumn<qreal>("pointSize");
-    for (const char* which : {"type", "about"}) {
+    for (const char* which : {"type", "about", "options"}) {
         for (const qreal size : {7.0, 9.0, 15.0})
             QTest::addRow("%s, %g pt", which, size) << which << size;
     }
@@ -95,7 +100,7 @@ void TestDialogFont::laidOutInTheDesktopFont()
     const auto dialog = makeDialog(which);
     const DialogTemplate& dialogTemplate = templateOf(which);
     QCOMPARE(dialog->font().pointSizeF(), pointSize);
-    if (which == "type")
+    if (which != "about")
         QCOMPARE(dialog->font().family(), desktop.family());
 
     const QSize base = DialogBuilder::baseUnits(dialog->font());
@@ -118,6 +123,7 @@ void TestDialogFont::growInProportion_data()
     QTest::addColumn<QString>("which");
     QTest::newRow("type dialog") << "type";
     QTest::newRow("About box") << "about";
+    QTest::newRow("options dialog") << "options";
 }
 
 void TestDialogFont::growInProportion()

@@ -5,6 +5,7 @@
 #include "support/PromptScript.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -293,6 +294,11 @@ void TestExtractionOptions::dialogOpensOnTheDefaults()
          {ids::IDC_KEEP_JPEG, ids::IDC_PAGE_NAMES, ids::IDC_SKIP_DUPLICATES, ids::IDC_SKIP_SMALL})
         QVERIFY(!control<QCheckBox>(dialog, id)->isChecked());
     QVERIFY(dialog.options() == ExtractionOptions());
+    // Every text shows whole at the dialog's font.
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->text()));
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
 }
 
 void TestExtractionOptions::dialogChoiceSurvivesARestart_data()

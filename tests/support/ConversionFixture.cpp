@@ -64,24 +64,40 @@ QString ConversionFixture::extensionOf(OutputType type)
     return QString::fromLatin1(OutputTypes::info(type)->extension);
 }
 
+const OutputTypeInfo& ConversionFixture::savedAs(OutputType type, const QString& intermediate)
+{
+    if (type == OutputType::Jpg &&
+        intermediate.endsWith(QLatin1String(".pbm"), Qt::CaseInsensitive))
+        return *OutputTypes::info(OutputType::Png);
+    return *OutputTypes::info(type);
+}
+
+QString ConversionFixture::extensionOf(OutputType type, const QString& intermediate)
+{
+    return QString::fromLatin1(savedAs(type, intermediate).extension);
+}
+
 int ConversionFixture::toleranceFor(OutputType type)
 {
     return type == OutputType::Jpg ? 64 : 0;
 }
 
 void ConversionFixture::verifyResults(const QString& folder, const Expected& expected,
-                                      OutputType type)
+                                      OutputType type, const QStringList& bilevel)
 {
+    const auto intermediateOf = [&bilevel](const QString& title) {
+        return title + (bilevel.contains(title) ? QStringLiteral(".pbm") : QStringLiteral(".ppm"));
+    };
     QStringList wanted;
-    for (const QString& title : expected.keys())
-        wanted << title + extensionOf(type);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        wanted << it.key() + extensionOf(type, intermediateOf(it.key()));
     wanted.sort();
     QCOMPARE(fixtures::entryNames(folder), wanted);
-    const FREE_IMAGE_FORMAT format = OutputTypes::info(type)->format;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const QString path = QDir(folder).filePath(it.key() + extensionOf(type));
-        const int difference = NetpbmFixture::maxDifference(decode(path, format), it.value());
-        QVERIFY2(difference >= 0 && difference <= toleranceFor(type),
+        const OutputTypeInfo& saved = savedAs(type, intermediateOf(it.key()));
+        const QString path = QDir(folder).filePath(it.key() + QString::fromLatin1(saved.extension));
+        const int difference = NetpbmFixture::maxDifference(decode(path, saved.format), it.value());
+        QVERIFY2(difference >= 0 && difference <= toleranceFor(saved.type),
                  qPrintable(QStringLiteral("%1 differs by %2").arg(path).arg(difference)));
     }
 }

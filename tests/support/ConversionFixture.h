@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extraction/OutputType.h"
+#include "extraction/OutputTypeInfo.h"
 #include "support/NetpbmFixture.h"
 
 #include <FreeImage.h>
@@ -40,11 +41,16 @@ public:
                                                   bool ascii = false);
     static void convertIn(const QString& folder, OutputType type);
     static QString extensionOf(OutputType type);
+    // The row a tool file's result is saved by: the type's, but PNG's for a
+    // bilevel one (.pbm) under Jpg, which is never saved as JPEG.
+    static const OutputTypeInfo& savedAs(OutputType type, const QString& intermediate);
+    static QString extensionOf(OutputType type, const QString& intermediate);
     // The largest difference of a sample a result may show: JPEG is lossy.
     static int toleranceFor(OutputType type);
     // The folder holds exactly one result of the type for each intermediate,
-    // showing its pixels.
-    static void verifyResults(const QString& folder, const Expected& expected, OutputType type);
+    // showing its pixels; the titles in `bilevel` were .pbm files.
+    static void verifyResults(const QString& folder, const Expected& expected, OutputType type,
+                              const QStringList& bilevel = {});
 
 private:
     QString m_startDirectory;
