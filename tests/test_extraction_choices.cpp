@@ -1,4 +1,6 @@
 #include "extraction/ConversionChoices.h"
+#include "extraction/ExtractionCommand.h"
+#include "extraction/ExtractionJob.h"
 #include "extraction/ExtractionOptions.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
@@ -9,6 +11,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QSignalSpy>
 #include <QtTest>
 #include <cstdio>
 // libjpeg's header needs FILE and size_t declared before it.
@@ -40,6 +43,7 @@ private slots:
     void repeatedAndSmallSkipped_data();
     void repeatedAndSmallSkipped();
     void keptAsIsOnlyWhatDrawsAsIs();
+    void sameResultOnAnyWorkers();
 
 private:
     fixtures::ExtractionFixture m_fixture;
@@ -424,6 +428,60 @@ void TestExtractionChoices::keptAsIsOnlyWhatDrawsAsIs()
         const QString path = dir.filePath(QString::fromLatin1(c.name) + ".jpg");
         QVERIFY(fixtures::writeFile(path, c.bytes));
         QVERIFY2(ConversionChoice::keepsAsIs(path) == c.kept, c.name);
+    }
+}
+
+// The job on one worker and on several: the same files kept, with the same
+// bytes, and the same counts, whatever the timing of the workers.
+void TestExtractionChoices::sameResultOnAnyWorkers()
+{
+    PdfFixture pdf(4);
+    const QImage logo = pictureOf(200, QSize(40, 16));
+    const QImage stamp = pictureOf(201, QSize(16, 40));
+    for (int page = 1; page <= 4; ++page) {
+        pdf.addImage(page, logo, PdfFixture::ColorSpace::Rgb8);
+        pdf.addImage(page, pictureOf(uint32_t(210 + page), QSize(30, 20)),
+                     PdfFixture::ColorSpace::Gray8, PdfFixture::Encoding::Flate);
+        pdf.addImage(page, page % 2 ? stamp : pictureOf(uint32_t(220 + page), QSize(8, 8)),
+                     PdfFixture::ColorSpace::Rgb8);
+    }
+    QTemporaryDir dir;
+    const QString pdfPath = dir.filePath("many.pdf");
+    QVERIFY(pdf.writeTo(pdfPath));
+    ExtractionOptions options;
+    options.pages = Pages::All;
+    options.skipDuplicates = true;
+    options.skipSmall = true;
+
+    QMap<QString, QByteArray> first;
+    for (const int workers : {1, 2, 4, 1}) {
+        const QString folder =
+            dir.filePath(QStringLiteral("out-%1-%2").arg(workers).arg(first.size()));
+        QVERIFY(QDir().mkpath(folder));
+        const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(folder);
+        ChildProcess tool;
+        QVERIFY(tool.start(QDir(fixtures::ExtractionFixture::toolDirectory()).filePath("pdfimages"),
+                           ExtractionCommand::toolArguments(pdfPath, folder, std::nullopt, options,
+                                                            OutputType::Png)));
+        ExtractionJob job(tool, OutputType::Png, folder, before, workers);
+        job.setOptions(options);
+        QSignalSpy finished(&job, &ExtractionJob::finished);
+        job.start();
+        QVERIFY(job.isFinished() || finished.wait(30000));
+        m_fixture.restoreDirectory();
+        // The logo of page 1, the four greys, the stamp of page 1; the
+        // repeated logos and stamps and the 8 x 8 icons go.
+        QCOMPARE(job.result().skippedDuplicates, 4);
+        QCOMPARE(job.result().skippedSmall, 2);
+        QCOMPARE(job.result().converted, 6);
+        QMap<QString, QByteArray> files;
+        for (const QString& name : fixtures::entryNames(folder))
+            files.insert(name, fixtures::readFile(QDir(folder).filePath(name)));
+        QCOMPARE(files.keys(), (QStringList{"pdf-000.png", "pdf-001.png", "pdf-002.png",
+                                            "pdf-004.png", "pdf-007.png", "pdf-010.png"}));
+        if (first.isEmpty())
+            first = files;
+        QVERIFY(files == first);
     }
 }
 
