@@ -10,6 +10,7 @@ class QAction;
 class QTimer;
 class QToolBar;
 class StatusBar;
+class ThumbnailStrip;
 
 // The main window: menu, toolbar, keys, status bar and the view as its
 // client. Each command of the command table has one action, which its menu
@@ -41,6 +42,13 @@ public:
 
     // The exit command: closes the main window, which ends the program.
     void exitApplication();
+    // F11: full screen and back to the window as it was; Esc leaves it too.
+    void toggleFullScreen();
+    // Shows or hides the strip of the folder's pictures.
+    void toggleThumbnailStrip();
+    void setThumbnailStripShown(bool shown);
+    bool isThumbnailStripShown() const;
+    ThumbnailStrip* thumbnailStrip() const { return m_thumbnails; }
 
 signals:
     // A handler has run for the command (and returned or thrown).
@@ -49,6 +57,8 @@ signals:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool runHandler(int id);
@@ -58,6 +68,10 @@ private:
     void buildStatusBar();
     void showStatusTip(const QString& text);
     void refreshLockKeys();
+    void buildThumbnailStrip();
+    // The check marks of the toggles follow what they switch.
+    void refreshChecks();
+    void followView();
 
     COrvaneApp* m_application;
     COrvaneDoc* m_document;
@@ -65,5 +79,7 @@ private:
     StatusBar* m_statusBar = nullptr;
     QToolBar* m_toolBar = nullptr;
     QTimer* m_lockKeyTimer = nullptr;
+    ThumbnailStrip* m_thumbnails = nullptr;
+    bool m_maximizedBeforeFullScreen = false;
     QHash<int, QAction*> m_actions;
 };

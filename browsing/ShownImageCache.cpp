@@ -23,8 +23,10 @@ ShownImageCache::~ShownImageCache()
 
 ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
                                              const NeighbourPolicy::Neighbours& neighbours,
-                                             qreal devicePixelRatio)
+                                             qreal devicePixelRatio,
+                                             const DecodeJob::ScaleTarget& target)
 {
+    m_target = target;
     dropAllBut(NeighbourPolicy::wanted(entry, neighbours));
     m_shownPath = entry.path;
 
@@ -83,13 +85,52 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
         decoded.image.setDevicePixelRatio(devicePixelRatio);
     result.state = Shown::State::Image;
     result.image = &decoded.image;
+    result.scaled = scaledCopy(*shown, devicePixelRatio);
     return result;
+}
+
+const DisplayImage* ShownImageCache::scaledCopy(Slot& slot, qreal devicePixelRatio)
+{
+    Decoded& decoded = *slot.decoded;
+    const QSize drawn = DecodeJob::scaledSize(m_target, decoded.image.size());
+    if (drawn == decoded.image.size()) {
+        if (!decoded.scaled.isNull()) {
+            releaseOnWorker(std::move(decoded.scaled));
+            decoded.scaled = DisplayImage();
+            m_budget.hold(slot.path, decoded.image.bytes());
+        }
+        return nullptr;
+    }
+    if (decoded.scaled.size() != drawn) {
+        releaseOnWorker(std::move(decoded.scaled));
+        decoded.scaled = decoded.image.scaled(drawn);
+        m_budget.hold(slot.path, decoded.image.bytes() + decoded.scaled.bytes());
+    }
+    if (decoded.scaled.isNull())
+        return nullptr;
+    if (decoded.scaled.devicePixelRatio() != devicePixelRatio)
+        decoded.scaled.setDevicePixelRatio(devicePixelRatio);
+    return &decoded.scaled;
+}
+
+void ShownImageCache::releaseDecoded(Decoded& decoded)
+{
+    releaseOnWorker(std::move(decoded.image));
+    releaseOnWorker(std::move(decoded.scaled));
 }
 
 bool ShownImageCache::isLoading() const
 {
     const Slot* shown = find(m_shownPath);
     return shown && shown->job.has_value();
+}
+
+const DisplayImage* ShownImageCache::shownImage() const
+{
+    const Slot* shown = find(m_shownPath);
+    if (!shown || shown->job || !shown->decoded || shown->decoded->image.isNull())
+        return nullptr;
+    return &shown->decoded->image;
 }
 
 void ShownImageCache::startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format)
@@ -106,7 +147,7 @@ void ShownImageCache::startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format)
     slot.noRoom = false;
     m_budget.promise(slot.path, room);
     slot.shownJob = true;
-    slot.job.emplace(m_worker, m_receiver, slot.path, format, room, DecodeJob::kShown,
+    slot.job.emplace(m_worker, m_receiver, slot.path, format, room, DecodeJob::kShown, m_target,
                      m_onDelivered);
 }
 
@@ -164,7 +205,7 @@ void ShownImageCache::drop(SlotList::iterator slot)
     if ((*slot)->job)
         (*slot)->job->abandon();
     if ((*slot)->decoded)
-        releaseOnWorker(std::move((*slot)->decoded->image));
+        releaseDecoded(*(*slot)->decoded);
     m_budget.release((*slot)->path);
     m_slots.erase(slot);
 }
@@ -200,15 +241,16 @@ bool ShownImageCache::collect(Slot& slot, Wait wait)
         return slot.decoded.has_value();
     if (wait == Wait::No && !slot.job->isFinished())
         return true;
-    std::optional<ImageDecoder::Result> result = slot.job->takeResult();
+    std::optional<DecodeJob::Output> result = slot.job->takeResult();
     slot.job.reset();
     take(slot, std::move(result));
     return slot.decoded.has_value();
 }
 
-void ShownImageCache::take(Slot& slot, std::optional<ImageDecoder::Result> result)
+void ShownImageCache::take(Slot& slot, std::optional<DecodeJob::Output> output)
 {
     using Outcome = ImageDecoder::Result::Outcome;
+    ImageDecoder::Result* result = output ? &output->decoded : nullptr;
     m_budget.release(slot.path);
     slot.shownJob = false;
     slot.noRoom = result && result->outcome == Outcome::NoRoom;
@@ -219,9 +261,14 @@ void ShownImageCache::take(Slot& slot, std::optional<ImageDecoder::Result> resul
     }
     if (result->image.isNull())
         qCDebug(lcBrowsing) << "not drawn:" << slot.path << "-" << result->failure.text();
-    slot.decoded = Decoded{*result->stamp, std::move(result->image), result->overLimit,
-                           result->width, result->height};
-    m_budget.hold(slot.path, slot.decoded->image.isNull() ? 0 : result->bytes);
+    slot.decoded = Decoded{*result->stamp,
+                           std::move(result->image),
+                           std::move(output->scaled),
+                           result->overLimit,
+                           result->width,
+                           result->height};
+    m_budget.hold(slot.path,
+                  slot.decoded->image.isNull() ? 0 : result->bytes + slot.decoded->scaled.bytes());
 }
 
 bool ShownImageCache::needsDecode(const FoundFile& entry)
@@ -247,12 +294,12 @@ void ShownImageCache::startDecode(const FoundFile& entry, FREE_IMAGE_FORMAT form
     Slot& slot = findOrAdd(entry.path);
     // Released before the worker starts on the new decode.
     if (slot.decoded)
-        releaseOnWorker(std::move(slot.decoded->image));
+        releaseDecoded(*slot.decoded);
     slot.decoded.reset();
     m_budget.release(slot.path);
     const qint64 room = m_budget.shareFor(slot.path, decodesStarting);
     m_budget.promise(slot.path, room);
     slot.shownJob = false;
     slot.job.emplace(m_worker, m_receiver, entry.path, format, room, DecodeJob::kNeighbour,
-                     m_onDelivered);
+                     m_target, m_onDelivered);
 }

@@ -134,6 +134,25 @@ void DisplayImage::draw(QPainter& painter) const
     painter.restore();
 }
 
+DisplayImage DisplayImage::scaled(QSize size) const
+{
+    if (isNull() || size.isEmpty())
+        return {};
+    // Rows scale independently of their order, so the copy stays bottom-up.
+    QImage copy = m_bottomUp.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    copy.setDevicePixelRatio(m_bottomUp.devicePixelRatio());
+    return DisplayImage(std::move(copy));
+}
+
+QImage DisplayImage::toImage() const
+{
+    if (isNull())
+        return {};
+    QImage upright = m_bottomUp.mirrored(false, true);
+    upright.setDevicePixelRatio(1);
+    return upright;
+}
+
 QImage DisplayImage::bottomUpFromBitmap(FreeImageBitmap bitmap)
 {
     if (!bitmap || bitmap.width() == 0 || bitmap.height() == 0)
