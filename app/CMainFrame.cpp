@@ -71,6 +71,14 @@ CMainFrame::CMainFrame(COrvaneApp* application, QWidget* parent)
         resize(screen->availableSize() * 3 / 4);
 }
 
+// The strip hides as the window goes, and must not tell a frame that is
+// half gone.
+CMainFrame::~CMainFrame()
+{
+    if (m_thumbnails)
+        m_thumbnails->disconnect(this);
+}
+
 bool CMainFrame::OnCreate()
 {
     buildActions();

@@ -23,6 +23,7 @@ public:
     // The application takes the commands that belong to no window; without
     // one they do nothing.
     explicit CMainFrame(COrvaneApp* application, QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     // Builds the menu, the bars and the commands' actions; false when one
     // of them cannot be made, and the window is then not to be shown.
