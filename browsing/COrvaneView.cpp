@@ -153,7 +153,7 @@ void COrvaneView::OnDraw(QPainter& painter)
 // Natural and zoomed pictures start at the origin and scroll; a fitted one
 // is centred and has no bars. A smaller copy is drawn as it is; a picture
 // zoomed past 100 % is enlarged by the painter, pixel by pixel, over what
-// is exposed only.
+// is exposed only, and so is one whose smaller copy is still being made.
 void COrvaneView::drawImage(QPainter& painter, const DisplayImage& image,
                             const DisplayImage* scaled)
 {
@@ -338,6 +338,16 @@ void COrvaneView::waitForNeighbours()
 bool COrvaneView::isLoading() const
 {
     return m_images->isLoading();
+}
+
+int COrvaneView::scaledCopies() const
+{
+    return m_images->scaledCopies();
+}
+
+bool COrvaneView::isScaling() const
+{
+    return m_images->isScaling();
 }
 
 int COrvaneView::heldImages() const

@@ -82,6 +82,10 @@ public:
     void waitForNeighbours();
     // Decoded images held, the shown one's included.
     int heldImages() const;
+    // Smaller copies held for the zoom, and whether the shown picture's is
+    // being made (meanwhile the picture is drawn scaled by the painter).
+    int scaledCopies() const;
+    bool isScaling() const;
     // Whether the shown picture is still being decoded; meanwhile the view
     // says so and answers as ever.
     bool isLoading() const;

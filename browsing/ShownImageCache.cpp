@@ -61,6 +61,13 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
     int starting = int(starts.size());
     for (const auto& [neighbour, neighbourFormat] : std::as_const(starts))
         startDecode(*neighbour, neighbourFormat, starting--);
+    // Neighbours decoded for another zoom get their copies for this one,
+    // after the shown picture's, so that a step still draws at once.
+    for (const FoundFile* neighbour : NeighbourPolicy::decodeOrder(neighbours)) {
+        Slot* slot = find(neighbour->path);
+        if (slot && !slot->job && slot->decoded && !slot->decoded->image.isNull())
+            scaledCopy(*slot, devicePixelRatio, DecodeJob::kNeighbour);
+    }
 
     Shown result;
     if (!shown)
@@ -85,15 +92,23 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
         decoded.image.setDevicePixelRatio(devicePixelRatio);
     result.state = Shown::State::Image;
     result.image = &decoded.image;
-    result.scaled = scaledCopy(*shown, devicePixelRatio);
+    result.scaled = scaledCopy(*shown, devicePixelRatio, DecodeJob::kShown);
     return result;
 }
 
-const DisplayImage* ShownImageCache::scaledCopy(Slot& slot, qreal devicePixelRatio)
+// Scaling a large picture down smoothly takes about as long as decoding
+// it, so the user's thread never does it: until the copy is there the view
+// draws the picture through the painter.
+const DisplayImage* ShownImageCache::scaledCopy(Slot& slot, qreal devicePixelRatio, int priority)
 {
     Decoded& decoded = *slot.decoded;
+    // Set while no copy of the image shares its pixels, so that it changes
+    // none.
+    if (decoded.image.devicePixelRatio() != devicePixelRatio)
+        decoded.image.setDevicePixelRatio(devicePixelRatio);
     const QSize drawn = DecodeJob::scaledSize(m_target, decoded.image.size());
     if (drawn == decoded.image.size()) {
+        stopScaling(slot);
         if (!decoded.scaled.isNull()) {
             releaseOnWorker(std::move(decoded.scaled));
             decoded.scaled = DisplayImage();
@@ -102,15 +117,63 @@ const DisplayImage* ShownImageCache::scaledCopy(Slot& slot, qreal devicePixelRat
         return nullptr;
     }
     if (decoded.scaled.size() != drawn) {
-        releaseOnWorker(std::move(decoded.scaled));
-        decoded.scaled = decoded.image.scaled(drawn);
-        m_budget.hold(slot.path, decoded.image.bytes() + decoded.scaled.bytes());
-    }
-    if (decoded.scaled.isNull())
+        startScaling(slot, drawn, priority);
         return nullptr;
+    }
+    stopScaling(slot);
     if (decoded.scaled.devicePixelRatio() != devicePixelRatio)
         decoded.scaled.setDevicePixelRatio(devicePixelRatio);
     return &decoded.scaled;
+}
+
+void ShownImageCache::startScaling(Slot& slot, QSize size, int priority)
+{
+    if (slot.scaling && slot.scalingTo == size)
+        return;
+    stopScaling(slot);
+    slot.scalingTo = size;
+    // The worker reads the pixels through a copy that shares them.
+    slot.scaling = BackgroundTask::run(
+        m_worker, &m_receiver,
+        [image = slot.decoded->image, size](const Cancellation& cancel) {
+            return cancel.isCancelled() ? DisplayImage() : image.scaled(size);
+        },
+        [this, path = slot.path, size](DisplayImage copy) {
+            Slot* done = find(path);
+            if (!done || !done->scaling || done->scalingTo != size)
+                return;
+            done->scaling.reset();
+            if (!done->decoded || copy.isNull())
+                return;
+            releaseOnWorker(std::move(done->decoded->scaled));
+            done->decoded->scaled = std::move(copy);
+            m_budget.hold(path, done->decoded->image.bytes() + done->decoded->scaled.bytes());
+            if (m_onDelivered)
+                m_onDelivered();
+        },
+        priority);
+}
+
+void ShownImageCache::stopScaling(Slot& slot)
+{
+    if (!slot.scaling)
+        return;
+    slot.scaling->discard();
+    slot.scaling.reset();
+}
+
+int ShownImageCache::scaledCopies() const
+{
+    int copies = 0;
+    for (const auto& slot : m_slots)
+        copies += slot->decoded && !slot->decoded->scaled.isNull() ? 1 : 0;
+    return copies;
+}
+
+bool ShownImageCache::isScaling() const
+{
+    const Slot* shown = find(m_shownPath);
+    return shown && shown->scaling.has_value();
 }
 
 void ShownImageCache::releaseDecoded(Decoded& decoded)
@@ -136,6 +199,7 @@ const DisplayImage* ShownImageCache::shownImage() const
 void ShownImageCache::startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format)
 {
     stopRunningDecodesBut(slot.path);
+    stopScaling(slot);
     slot.decoded.reset();
     m_budget.release(slot.path);
     qint64 room = m_budget.leftFor(slot.path);
@@ -174,6 +238,13 @@ void ShownImageCache::waitForNeighbours()
             ++it;
         }
     }
+    // A delivery ends the task it comes from; the slots stay.
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i]->scaling) {
+            BackgroundTask task = *m_slots[i]->scaling;
+            task.deliverNow();
+        }
+    }
 }
 
 ShownImageCache::Slot* ShownImageCache::find(const QString& path) const
@@ -204,6 +275,7 @@ void ShownImageCache::drop(SlotList::iterator slot)
 {
     if ((*slot)->job)
         (*slot)->job->abandon();
+    stopScaling(**slot);
     if ((*slot)->decoded)
         releaseDecoded(*(*slot)->decoded);
     m_budget.release((*slot)->path);
@@ -292,6 +364,7 @@ void ShownImageCache::startDecode(const FoundFile& entry, FREE_IMAGE_FORMAT form
                                   int decodesStarting)
 {
     Slot& slot = findOrAdd(entry.path);
+    stopScaling(slot);
     // Released before the worker starts on the new decode.
     if (slot.decoded)
         releaseDecoded(*slot.decoded);

@@ -62,7 +62,7 @@ public:
     // `target` is what the images are drawn at; the decodes make their
     // smaller copies for it.
     Shown show(const FoundFile& entry, const NeighbourPolicy::Neighbours& neighbours,
-               qreal devicePixelRatio, const DecodeJob::ScaleTarget& target);
+               qreal devicePixelRatio, const DecodeJob::ScaleTarget& target = {});
     // Called when a decode has come back through the event loop, so that
     // the view can draw again.
     void setOnDelivered(std::function<void()> onDelivered)
@@ -76,10 +76,13 @@ public:
     const DisplayImage* shownImage() const;
 
     // Waits until every decode under way has ended, the shown one's and the
-    // neighbours' (tests and benchmarks).
+    // neighbours', and every smaller copy is made (tests and benchmarks).
     void waitForNeighbours();
     // Images held, decoded or being decoded.
     int heldImages() const { return int(m_slots.size()); }
+    // Smaller copies held, and whether the shown picture's is being made.
+    int scaledCopies() const;
+    bool isScaling() const;
 
 private:
     // A file's image once decoded; a file that does not decode is kept as a
@@ -102,6 +105,9 @@ private:
         std::optional<Decoded> decoded;
         // The last decode found the room it was given too small.
         bool noRoom = false;
+        // The smaller copy being made on the worker, and its size.
+        std::optional<BackgroundTask> scaling;
+        QSize scalingTo;
     };
     using SlotList = std::vector<std::unique_ptr<Slot>>;
 
@@ -121,9 +127,13 @@ private:
     // nothing to offer (and should go).
     bool collect(Slot& slot, Wait wait);
     void take(Slot& slot, std::optional<DecodeJob::Output> output);
-    // The image's smaller copy for the target, made now when the decode
-    // made none or one of another size.
-    const DisplayImage* scaledCopy(Slot& slot, qreal devicePixelRatio);
+    // The image's smaller copy for the target, when it is there; when the
+    // decode made none or one of another size, the worker is set on it
+    // (its priority the shown picture's or a neighbour's) and there is
+    // none yet. A picture drawn at its own size drops its copy.
+    const DisplayImage* scaledCopy(Slot& slot, qreal devicePixelRatio, int priority);
+    void startScaling(Slot& slot, QSize size, int priority);
+    void stopScaling(Slot& slot);
     void releaseDecoded(Decoded& decoded);
     // Sets the worker on the shown entry's decode before any other.
     void startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format);

@@ -244,14 +244,25 @@ void TestBrowsingZoom::zoomKeepsNeighboursPreloaded()
     shown(*m_view);
     m_view->waitForNeighbours();
     QCOMPARE(m_view->heldImages(), 3);
+    QCOMPARE(m_view->scaledCopies(), 0);
     m_view->OnZoomFit();
     shown(*m_view);
+    m_view->waitForNeighbours();
     QCOMPARE(m_view->heldImages(), 3);
+    // Each has its smaller copy for the new zoom, made on the worker.
+    QCOMPARE(m_view->scaledCopies(), 3);
     m_view->OnNextImage();
     m_view->viewport()->grab();
-    // Preloaded: drawn by the first paint, not loading.
+    // Preloaded: drawn by the first paint, smoothly, not loading.
     QVERIFY(!m_view->isLoading());
+    QVERIFY(!m_view->isScaling());
     QCOMPARE(m_view->whereText().left(5), QStringLiteral("3 / 3"));
+
+    // At the natural size the copies go.
+    m_view->OnZoomFit();
+    shown(*m_view);
+    QCOMPARE(m_view->scaledCopies(), 0);
+    QCOMPARE(m_view->heldImages(), 2);
 }
 
 void TestBrowsingZoom::whereTextFollowsTheBrowse()
