@@ -119,23 +119,30 @@ double timedRepaint(COrvaneView& view)
 }
 
 // The paint of the shown picture at 100 %, the first paint fitted to the
-// view (the smaller copy made on this thread, the picture having been
-// decoded at its natural size), and a fitted repaint, in rounds that
-// alternate which comes first.
+// view (the picture having been decoded at its natural size, it is drawn
+// scaled by the painter while the worker makes the smooth copy), the time
+// until that copy is drawn, and a fitted repaint with the copy, in rounds
+// that alternate which comes first.
 bool comparePaints(const QString& folder)
 {
     Browser browser(folder, 1);
     browser.settle();
     COrvaneView& view = *browser.view;
-    std::vector<double> natural, firstFit, fitRepaint;
+    std::vector<double> natural, firstFit, copyReady, fitRepaint;
     for (int round = 0; round < kPaintRounds; ++round) {
         const auto paintNatural = [&] {
             timedRepaint(view);
             natural.push_back(timedRepaint(view));
         };
         const auto paintFit = [&] {
+            QElapsedTimer sinceZoom;
+            sinceZoom.start();
             view.OnZoomFit();
             firstFit.push_back(timedRepaint(view));
+            while (view.isScaling())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            timedRepaint(view);
+            copyReady.push_back(sinceZoom.nsecsElapsed() / 1e9);
             fitRepaint.push_back(timedRepaint(view));
             view.OnZoomFit(); // back to the natural size, which drops the copy
             timedRepaint(view);
@@ -150,13 +157,14 @@ bool comparePaints(const QString& folder)
     }
     if (view.isLoading())
         return false;
-    std::printf("ppm, %d x %d in %d x %d: paint at 100 %% %.2f ms (min %.2f), first fitted "
-                "paint %.2f ms (min %.2f), fitted repaint %.2f ms (min %.2f); %d rounds\n",
-                kWidth, kHeight, bench::kViewSize.width(), bench::kViewSize.height(),
+    std::printf("ppm, %d x %d in %d x %d, %d rounds: paint at 100 %% %.2f ms (min %.2f); first "
+                "fitted paint %.2f ms (min %.2f), the smooth copy drawn %.1f ms (min %.1f) after "
+                "F; fitted repaint %.2f ms (min %.2f)\n",
+                kWidth, kHeight, bench::kViewSize.width(), bench::kViewSize.height(), kPaintRounds,
                 median(natural) * 1000, minimum(natural) * 1000, median(firstFit) * 1000,
-                minimum(firstFit) * 1000, median(fitRepaint) * 1000, minimum(fitRepaint) * 1000,
-                kPaintRounds);
-    std::printf("  first fitted paint: %.1f x the paint at 100 %%; fitted repaint: %.2f x\n",
+                minimum(firstFit) * 1000, median(copyReady) * 1000, minimum(copyReady) * 1000,
+                median(fitRepaint) * 1000, minimum(fitRepaint) * 1000);
+    std::printf("  first fitted paint: %.2f x the paint at 100 %%; fitted repaint: %.2f x\n",
                 median(firstFit) / median(natural), median(fitRepaint) / median(natural));
     return true;
 }

@@ -32,13 +32,21 @@ const DialogTemplate& DialogTemplates::outputType()
     return dialog;
 }
 
+namespace {
+// How the pictures are viewed: the 查看 menu and its keys.
+constexpr const char* kAboutViewing =
+    "3.\"查看\"菜单：适合窗口(F)、实际大小(Ctrl+0)、放大(Ctrl+=)、缩小(Ctrl+-)、全屏(F11，Esc"
+    "退出)、缩略图栏、复制图片(Ctrl+C)。Ctrl+滚轮缩放，滚轮上下滚动，Shift+滚轮左右滚动。";
+} // namespace
+
 const DialogTemplate& DialogTemplates::aboutBox()
 {
     static const DialogTemplate dialog{
         "关于 Orvane",
         "宋体",
         235,
-        165,
+        // Taller than the classic box by the third paragraph, on viewing.
+        185,
         {
             {kNoId, Kind::Icon, uitext::kIconPath, 11, 17, 20, 20, "Orvane 图标"},
             {kNoId, Kind::Text, "Orvane " ORVANE_VERSION " 版", 40, 10, 119, 8},
@@ -55,6 +63,7 @@ const DialogTemplate& DialogTemplates::aboutBox()
              "\"下一图片\""
              "依次显示各个图片。",
              40, 109, 174, 24},
+            {kNoId, Kind::Text, kAboutViewing, 40, 135, 174, 42},
         },
     };
     return dialog;

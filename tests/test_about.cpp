@@ -43,7 +43,7 @@ void TestAbout::showsItsTexts()
     QVERIFY(hasIcon);
     // A screen reader names the icon, which has no text of its own.
     QCOMPARE(iconName, QStringLiteral("Orvane 图标"));
-    QCOMPARE(texts.size(), 5);
+    QCOMPARE(texts.size(), 6);
     QCOMPARE(texts[0], QStringLiteral("Orvane " ORVANE_VERSION " 版"));
     QVERIFY(!texts[1].isEmpty());
     QCOMPARE(texts[2], QStringLiteral("使用方法："));
@@ -55,6 +55,20 @@ void TestAbout::showsItsTexts()
             "选择完成后程序即自动开始提取pdf内的图片，并保存到选定的文件夹内。"));
     QCOMPARE(texts[4], QStringLiteral("2.提取完成后程序将会显示文件夹内所保存的pdf图片，"
                                       "点击三角形的\"上一图片\",\"下一图片\"依次显示各个图片。"));
+    // The viewing commands, each with its keys.
+    for (const char* named :
+         {"\"查看\"", "适合窗口(F)", "实际大小(Ctrl+0)", "放大(Ctrl+=)", "缩小(Ctrl+-)", "全屏(F11",
+          "Esc", "缩略图栏", "复制图片(Ctrl+C)", "Ctrl+滚轮", "Shift+滚轮"})
+        QVERIFY2(texts[5].startsWith(QStringLiteral("3.")) &&
+                     texts[5].contains(QString::fromUtf8(named)),
+                 named);
+
+    // Every numbered paragraph fits the room it is given.
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->wordWrap() && label->text().size() > 1 && label->text()[1] == QLatin1Char('.'))
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                     qPrintable(label->text()));
+    }
 
     const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
     QCOMPARE(buttons.size(), 1);
