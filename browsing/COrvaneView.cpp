@@ -90,6 +90,8 @@ void COrvaneView::OnDraw(QPainter& painter)
         }
     } told{*this, where, listedBefore, positionBefore};
     m_shownPosition = 0;
+    // The zoom steps from the size of the picture drawn, none while none is.
+    m_shownPicture = QSize();
     if (!m_document)
         return;
     if (!enterBrowsedFolder())
