@@ -5,6 +5,7 @@
 #include "app/Logging.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "browsing/ThumbnailStrip.h"
 #include "extraction/ExtractionCommand.h"
 #include "extraction/ExtractionOptions.h"
 #include "extraction/ExtractionOptionsDialog.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -79,6 +81,14 @@ CMainFrame::CMainFrame(COrvaneApp* application, QWidget* parent)
     connect(this, &CMainFrame::commandHandled, this, &CMainFrame::refreshCommandStates);
 }
 
+// The strip hides as the window goes, and must not tell a frame that is
+// half gone.
+CMainFrame::~CMainFrame()
+{
+    if (m_thumbnails)
+        m_thumbnails->disconnect(this);
+}
+
 bool CMainFrame::OnCreate()
 {
     buildActions();
@@ -87,7 +97,95 @@ bool CMainFrame::OnCreate()
     if (!buildToolbar())
         return false;
     buildStatusBar();
+    buildThumbnailStrip();
+    connect(m_view, &COrvaneView::whereChanged, m_statusBar, &StatusBar::setWhere);
+    connect(m_view, &COrvaneView::positionChanged, this, &CMainFrame::followView);
+    connect(m_view, &COrvaneView::zoomChanged, this, &CMainFrame::refreshChecks);
+    refreshChecks();
     return true;
+}
+
+void CMainFrame::buildThumbnailStrip()
+{
+    const CommandTable::Command* command = CommandTable::find(ids::ID_VIEW_THUMBNAILS);
+    m_thumbnails = new ThumbnailStrip(QString::fromUtf8(command->menuText), this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_thumbnails);
+    // Off until asked for; the user's close button hides it as the command does.
+    m_thumbnails->hide();
+    connect(m_thumbnails, &ThumbnailStrip::pictureChosen, m_view, &COrvaneView::showPosition);
+    connect(m_thumbnails, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible)
+            followView();
+        refreshChecks();
+    });
+}
+
+void CMainFrame::followView()
+{
+    if (m_thumbnails && isThumbnailStripShown())
+        m_thumbnails->setShown(m_view->shownListing(), m_view->shownPosition());
+}
+
+void CMainFrame::refreshChecks()
+{
+    const auto check = [this](int id, bool on) {
+        if (QAction* toggle = action(id))
+            toggle->setChecked(on);
+    };
+    check(ids::ID_VIEW_FIT, m_view->zoom().mode() == ZoomModel::Mode::Fit);
+    check(ids::ID_VIEW_FULL_SCREEN, isFullScreen());
+    check(ids::ID_VIEW_THUMBNAILS, isThumbnailStripShown());
+}
+
+void CMainFrame::toggleFullScreen()
+{
+    if (isFullScreen()) {
+        if (m_maximizedBeforeFullScreen)
+            showMaximized();
+        else
+            showNormal();
+    } else {
+        m_maximizedBeforeFullScreen = isMaximized();
+        showFullScreen();
+    }
+    refreshChecks();
+}
+
+void CMainFrame::toggleThumbnailStrip()
+{
+    setThumbnailStripShown(!isThumbnailStripShown());
+}
+
+void CMainFrame::setThumbnailStripShown(bool shown)
+{
+    if (!m_thumbnails)
+        return;
+    m_thumbnails->setVisible(shown);
+    if (shown)
+        followView();
+    refreshChecks();
+}
+
+bool CMainFrame::isThumbnailStripShown() const
+{
+    return m_thumbnails && !m_thumbnails->isHidden();
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isFullScreen()) {
+        toggleFullScreen();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        refreshChecks();
 }
 
 void CMainFrame::buildActions()
@@ -100,6 +198,7 @@ void CMainFrame::buildActions()
         action->setStatusTip(command.statusText());
         action->setToolTip(command.toolTip());
         action->setShortcuts(command.shortcuts());
+        action->setCheckable(command.toggle);
         connect(action, &QAction::triggered, this, [this, id] { routeCommand(id); });
         // On the window itself, so that its keys work whether or not it is
         // in a menu or on the toolbar.
@@ -121,6 +220,9 @@ void CMainFrame::buildMenus()
                 popup->addSeparator();
             popup->addAction(action(command.id));
         }
+        // A toggle's action flips its own mark when chosen; the mark then
+        // follows what the handler did.
+        connect(popup, &QMenu::aboutToShow, this, &CMainFrame::refreshChecks);
     }
 }
 
@@ -214,6 +316,7 @@ bool CMainFrame::runHandler(int id)
         return false;
     const bool handled =
         std::visit(HandlerCall{m_view, m_document, this, m_application}, command->handler);
+    refreshChecks();
     if (handled)
         emit commandHandled(id);
     return handled;

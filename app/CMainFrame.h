@@ -13,6 +13,7 @@ class QMimeData;
 class QTimer;
 class QToolBar;
 class StatusBar;
+class ThumbnailStrip;
 
 // The main window: menu, toolbar, keys, status bar and the view as its
 // client. Each command of the command table has one action, which its menu
@@ -25,6 +26,7 @@ public:
     // The application takes the commands that belong to no window; without
     // one they do nothing.
     explicit CMainFrame(COrvaneApp* application, QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     // Builds the menu, the bars and the commands' actions; false when one
     // of them cannot be made, and the window is then not to be shown.
@@ -53,6 +55,13 @@ public:
     void refreshCommandStates();
     // Starts an extraction of a PDF from outside, once the event loop runs.
     void extractLater(const QString& pdfPath);
+    // F11: full screen and back to the window as it was; Esc leaves it too.
+    void toggleFullScreen();
+    // Shows or hides the strip of the folder's pictures.
+    void toggleThumbnailStrip();
+    void setThumbnailStripShown(bool shown);
+    bool isThumbnailStripShown() const;
+    ThumbnailStrip* thumbnailStrip() const { return m_thumbnails; }
 
 signals:
     // A handler has run for the command (and returned or thrown).
@@ -64,6 +73,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool runHandler(int id);
@@ -75,6 +86,10 @@ private:
     void refreshLockKeys();
     // The one PDF file the drag carries, or an empty string.
     static QString droppedPdf(const QMimeData* data);
+    void buildThumbnailStrip();
+    // The check marks of the toggles follow what they switch.
+    void refreshChecks();
+    void followView();
 
     COrvaneApp* m_application;
     COrvaneDoc* m_document;
@@ -82,5 +97,7 @@ private:
     StatusBar* m_statusBar = nullptr;
     QToolBar* m_toolBar = nullptr;
     QTimer* m_lockKeyTimer = nullptr;
+    ThumbnailStrip* m_thumbnails = nullptr;
+    bool m_maximizedBeforeFullScreen = false;
     QHash<int, QAction*> m_actions;
 };

@@ -28,6 +28,11 @@ QSettings profile()
 {
     return QSettings(QString::fromUtf8(uitext::kSettingsOrganization), appName());
 }
+
+QString viewEntry(const char* entry)
+{
+    return QString::fromUtf8(uitext::kViewSection) + QLatin1Char('/') + QString::fromUtf8(entry);
+}
 } // namespace
 
 COrvaneApp::COrvaneApp()
@@ -67,6 +72,8 @@ bool COrvaneApp::InitInstance(const ShellCommand& command)
         StringTable::load(ids::AFX_IDP_FAILED_TO_SAVE_DOC),
     };
     COrvaneView* view = m_mainFrame->view();
+    view->setZoom(m_zoom);
+    m_mainFrame->setThumbnailStripShown(m_thumbnailStrip);
     m_docManager =
         std::make_unique<SingleDocManager>(*m_mainFrame->document(), *m_mainFrame, m_recentFiles,
                                            std::move(texts), [view] { view->OnInitialUpdate(); });
@@ -100,6 +107,8 @@ void COrvaneApp::loadProfileSettings()
                                     QString::fromUtf8(uitext::kPreviewPagesEntry),
                                 0)
                          .toInt();
+    m_zoom = ZoomModel::fromSetting(settings.value(viewEntry(uitext::kZoomEntry)).toString());
+    m_thumbnailStrip = settings.value(viewEntry(uitext::kThumbnailStripEntry), false).toBool();
 }
 
 void COrvaneApp::saveProfileSettings() const
@@ -110,6 +119,17 @@ void COrvaneApp::saveProfileSettings() const
         settings.setValue(QString::fromUtf8(uitext::kSettingsSection) + QLatin1Char('/') +
                               QString::fromUtf8(uitext::kPreviewPagesEntry),
                           m_previewPages);
+    if (m_mainFrame) {
+        const QString zoom = m_mainFrame->view()->zoom().toSetting();
+        if (zoom.isEmpty())
+            settings.remove(viewEntry(uitext::kZoomEntry));
+        else
+            settings.setValue(viewEntry(uitext::kZoomEntry), zoom);
+        if (m_mainFrame->isThumbnailStripShown())
+            settings.setValue(viewEntry(uitext::kThumbnailStripEntry), true);
+        else
+            settings.remove(viewEntry(uitext::kThumbnailStripEntry));
+    }
 }
 
 void COrvaneApp::newDocument()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uikit/RecentFileList.h"
+#include "uikit/ZoomModel.h"
 
 #include <QObject>
 #include <memory>
@@ -38,6 +39,8 @@ private:
 
     RecentFileList m_recentFiles;
     int m_previewPages = 0;
+    ZoomModel m_zoom;
+    bool m_thumbnailStrip = false;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<SingleDocManager> m_docManager;
 };

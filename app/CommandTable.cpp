@@ -60,12 +60,44 @@ const std::vector<Command>& commands()
         command(ids::ID_FILE_SAVE, "保存活动文档\n保存")
             .withKeys("Ctrl+S")
             .handledBy(&COrvaneDoc::save),
-        // The standard edit and pane keys, which nothing here handles.
+        // How large the picture is drawn; the natural size stays the default.
+        command(ids::ID_VIEW_FIT, "使图片适合窗口大小\n适合窗口")
+            .inMenu(Menu::View, "适合窗口")
+            .asToggle()
+            .withKeys("F")
+            .handledBy(&COrvaneView::OnZoomFit),
+        command(ids::ID_VIEW_NATURAL, "以实际大小显示图片\n实际大小")
+            .inMenu(Menu::View, "实际大小")
+            .withKeys("Ctrl+0")
+            .handledBy(&COrvaneView::OnZoomNatural),
+        command(ids::ID_VIEW_ZOOM_IN, "放大图片\n放大")
+            .inMenu(Menu::View, "放大")
+            .withKeys("Ctrl+=; Ctrl++")
+            .handledBy(&COrvaneView::OnZoomIn),
+        command(ids::ID_VIEW_ZOOM_OUT, "缩小图片\n缩小")
+            .inMenu(Menu::View, "缩小")
+            .withKeys("Ctrl+-")
+            .handledBy(&COrvaneView::OnZoomOut),
+        // Esc leaves full screen as well (the main window's own key).
+        command(ids::ID_VIEW_FULL_SCREEN, "切换全屏显示\n全屏")
+            .inMenu(Menu::View, "全屏", true)
+            .asToggle()
+            .withKeys("F11")
+            .handledBy(&CMainFrame::toggleFullScreen),
+        command(ids::ID_VIEW_THUMBNAILS, "显示或隐藏缩略图栏\n缩略图栏")
+            .inMenu(Menu::View, "缩略图栏", true)
+            .asToggle()
+            .handledBy(&CMainFrame::toggleThumbnailStrip),
+        // The standard edit and pane keys, which nothing here handles but
+        // the copy of the shown picture.
         command(ids::ID_EDIT_UNDO, "撤消上一操作\n撤消").withKeys("Ctrl+Z; Alt+Backspace"),
         command(ids::ID_EDIT_CUT, "剪切选定内容并将其放到剪贴板上\n剪切")
             .withKeys("Ctrl+X; Shift+Del"),
+        // The shown picture, whole and at its own size.
         command(ids::ID_EDIT_COPY, "复制选定内容并将其放到剪贴板上\n复制")
-            .withKeys("Ctrl+C; Ctrl+Ins"),
+            .inMenu(Menu::View, "复制图片", true)
+            .withKeys("Ctrl+C; Ctrl+Ins")
+            .handledBy(&COrvaneView::OnEditCopy),
         command(ids::ID_EDIT_PASTE, "插入剪贴板内容\n粘贴").withKeys("Ctrl+V; Shift+Ins"),
         command(ids::ID_NEXT_PANE, "切换到下一个窗格\n下一窗格").withKeys("F6"),
         command(ids::ID_PREV_PANE, "切换回上一个窗格\n上一窗格").withKeys("Shift+F6"),
@@ -77,6 +109,7 @@ const std::vector<MenuTitle>& menus()
 {
     static const std::vector<MenuTitle> titles{
         {Menu::Actions, "抓图动作"},
+        {Menu::View, "查看"},
         {Menu::Help, "帮助(&H)"},
     };
     return titles;
@@ -96,6 +129,12 @@ Command& Command::inMenu(Menu popup, const char* text, bool separated)
     menu = popup;
     menuText = text;
     separatorBefore = separated;
+    return *this;
+}
+
+Command& Command::asToggle()
+{
+    toggle = true;
     return *this;
 }
 

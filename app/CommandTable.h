@@ -23,6 +23,7 @@ enum class Menu
 {
     None,
     Actions,
+    View,
     Help,
 };
 
@@ -42,6 +43,8 @@ struct Command
     Menu menu = Menu::None;
     const char* menuText = nullptr;
     bool separatorBefore = false; // in its pop-up
+    // Its menu item shows a check mark while what it switches is on.
+    bool toggle = false;
     // Index into the toolbar bitmap; buttons keep the order of the rows,
     // each set off from the next by a separator.
     int toolbarImage = kNoImage;
@@ -53,6 +56,7 @@ struct Command
     bool (CMainFrame::*enabledWhen)() const = nullptr;
 
     Command& inMenu(Menu popup, const char* text, bool separated = false);
+    Command& asToggle();
     Command& onToolbar(int image);
     Command& withKeys(const char* sequences);
     Command& handledBy(Handler member);

@@ -1,7 +1,12 @@
 // What a step to the next image costs once the view has decoded it in the
 // background, against one decode of the same 6000 x 4000 file measured in
-// the same run, for PNG, JPEG and the tool's own PPM; and how much memory
-// browsing takes at its peak, counted in decoded images.
+// the same run, for PNG, JPEG and the tool's own PPM, at the natural size
+// and fitted to the view; and how much memory browsing takes at its peak,
+// counted in decoded images. Then, for the PPM: the first paint fitted to
+// the view (which makes the smaller copy) and a fitted repaint against a
+// paint at 100 %, and the thumbnail strip opened on a folder of 10,000
+// such pictures: the time to its first thumbnail, to all those in view, and
+// the decodes made.
 //
 //   bench_view_browse
 //
@@ -11,10 +16,14 @@
 
 #include "BenchSupport.h"
 #include "BenchView.h"
+#include "browsing/ThumbnailModel.h"
+#include "browsing/ThumbnailStrip.h"
+#include "system/FileFinder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -27,9 +36,17 @@ constexpr int kHeight = bench::kPictureHeight;
 constexpr qint64 kDecodedBytes = qint64(kWidth) * kHeight * 3;
 constexpr int kEntries = 8;
 constexpr int kDecodeRuns = 3;
+constexpr int kPaintRounds = 5;
+constexpr int kStripEntries = 10000;
+constexpr int kStripRounds = 3;
 const char* const kExtensions[] = {"png", "jpeg", "ppm"};
 
 using bench::median;
+
+double minimum(const std::vector<double>& values)
+{
+    return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
+}
 
 struct Browser : bench::ShownView
 {
@@ -71,6 +88,122 @@ double decodeSeconds(const QString& folder, const QString& extension)
             return -1;
     }
     return median(runs);
+}
+
+// Steps through the folder from the first picture, each step once its
+// neighbours are decoded; the times in seconds, or nothing when a step drew
+// no picture.
+std::optional<std::vector<double>> timedSteps(const QString& folder, bool fit)
+{
+    Browser browser(folder, 1);
+    if (fit)
+        browser.view->OnZoomFit();
+    std::vector<double> steps;
+    for (int i = 1; i < kEntries; ++i) {
+        browser.settle();
+        const double step = browser.timedNext();
+        if (step < 0)
+            return std::nullopt;
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+double timedRepaint(COrvaneView& view)
+{
+    QElapsedTimer timer;
+    timer.start();
+    view.viewport()->repaint();
+    QCoreApplication::processEvents();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The paint of the shown picture at 100 %, the first paint fitted to the
+// view (the picture having been decoded at its natural size, it is drawn
+// scaled by the painter while the worker makes the smooth copy), the time
+// until that copy is drawn, and a fitted repaint with the copy, in rounds
+// that alternate which comes first.
+bool comparePaints(const QString& folder)
+{
+    Browser browser(folder, 1);
+    browser.settle();
+    COrvaneView& view = *browser.view;
+    std::vector<double> natural, firstFit, copyReady, fitRepaint;
+    for (int round = 0; round < kPaintRounds; ++round) {
+        const auto paintNatural = [&] {
+            timedRepaint(view);
+            natural.push_back(timedRepaint(view));
+        };
+        const auto paintFit = [&] {
+            QElapsedTimer sinceZoom;
+            sinceZoom.start();
+            view.OnZoomFit();
+            firstFit.push_back(timedRepaint(view));
+            while (view.isScaling())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            timedRepaint(view);
+            copyReady.push_back(sinceZoom.nsecsElapsed() / 1e9);
+            fitRepaint.push_back(timedRepaint(view));
+            view.OnZoomFit(); // back to the natural size, which drops the copy
+            timedRepaint(view);
+        };
+        if (round % 2 == 0) {
+            paintNatural();
+            paintFit();
+        } else {
+            paintFit();
+            paintNatural();
+        }
+    }
+    if (view.isLoading())
+        return false;
+    std::printf("ppm, %d x %d in %d x %d, %d rounds: paint at 100 %% %.2f ms (min %.2f); first "
+                "fitted paint %.2f ms (min %.2f), the smooth copy drawn %.1f ms (min %.1f) after "
+                "F; fitted repaint %.2f ms (min %.2f)\n",
+                kWidth, kHeight, bench::kViewSize.width(), bench::kViewSize.height(), kPaintRounds,
+                median(natural) * 1000, minimum(natural) * 1000, median(firstFit) * 1000,
+                minimum(firstFit) * 1000, median(copyReady) * 1000, minimum(copyReady) * 1000,
+                median(fitRepaint) * 1000, minimum(fitRepaint) * 1000);
+    std::printf("  first fitted paint: %.2f x the paint at 100 %%; fitted repaint: %.2f x\n",
+                median(firstFit) / median(natural), median(fitRepaint) / median(natural));
+    return true;
+}
+
+// Opens the strip on the folder, as the main window does, and waits for
+// the thumbnails in view.
+bool openStrip(const QString& folder)
+{
+    const QList<FoundFile> listing = FileFinder::find(folder, QStringLiteral("pdf-*.*"));
+    if (listing.size() != kStripEntries)
+        return false;
+    std::vector<double> first, all, opened;
+    std::vector<double> decodes;
+    for (int round = 0; round < kStripRounds; ++round) {
+        ThumbnailStrip strip(QStringLiteral("strip"));
+        strip.resize(bench::kViewSize.width(), 200);
+        ThumbnailModel* model = strip.model();
+        QElapsedTimer timer;
+        timer.start();
+        strip.show();
+        strip.setShown(listing, 1 + round * 3000);
+        strip.listView()->viewport()->repaint();
+        opened.push_back(timer.nsecsElapsed() / 1e9);
+        while (model->decodesMade() == 0 && timer.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        first.push_back(timer.nsecsElapsed() / 1e9);
+        model->waitForDecodes();
+        strip.listView()->viewport()->repaint();
+        model->waitForDecodes();
+        all.push_back(timer.nsecsElapsed() / 1e9);
+        decodes.push_back(model->decodesMade());
+    }
+    std::printf("strip on %d entries of %d x %d ppm, %d rounds: shown and laid out in %.1f ms "
+                "(min %.1f), first thumbnail after %.0f ms (min %.0f), all in view after %.0f ms "
+                "(min %.0f), %.0f decodes made (median)\n",
+                kStripEntries, kWidth, kHeight, kStripRounds, median(opened) * 1000,
+                minimum(opened) * 1000, median(first) * 1000, minimum(first) * 1000,
+                median(all) * 1000, minimum(all) * 1000, median(decodes));
+    return true;
 }
 
 // Child: browses the whole folder forward and back, letting the
@@ -120,17 +253,17 @@ int main(int argc, char** argv)
         }
         const double decode = decodeSeconds(folder.path(), extension);
 
-        std::vector<double> steps;
-        {
-            Browser browser(folder.path(), 1);
-            for (int i = 1; i < kEntries; ++i) {
-                browser.settle();
-                const double step = browser.timedNext();
-                if (step < 0) {
+        // Natural and fitted rounds alternate which goes first.
+        std::vector<double> steps, fitSteps;
+        for (int round = 0; round < 2; ++round) {
+            for (const bool fit : {round == 1, round == 0}) {
+                const std::optional<std::vector<double>> timed = timedSteps(folder.path(), fit);
+                if (!timed) {
                     std::fprintf(stderr, "%s: a step did not repaint the picture\n", ext);
                     return 1;
                 }
-                steps.push_back(step);
+                (fit ? fitSteps : steps)
+                    .insert((fit ? fitSteps : steps).end(), timed->begin(), timed->end());
             }
         }
 
@@ -149,9 +282,24 @@ int main(int argc, char** argv)
         std::printf("  next image, neighbour decoded ahead: %.3f x one decode (target at most "
                     "0.1 x)\n",
                     nextStep / decode);
+        std::printf("  next image fitted to the view, neighbour decoded ahead: %.2f ms (min "
+                    "%.2f), %.3f x one decode (target at most 0.15 x); %zu steps\n",
+                    median(fitSteps) * 1000, minimum(fitSteps) * 1000, median(fitSteps) / decode,
+                    fitSteps.size());
         std::printf("  peak memory while browsing: %s decoded images, at most %s held (target at "
                     "most 3)\n",
                     memory[0].constData(), memory[1].constData());
+        if (extension == QLatin1String("ppm") && !comparePaints(folder.path())) {
+            std::fprintf(stderr, "ppm: the paints did not draw the picture\n");
+            status = 1;
+        }
+    }
+
+    QTemporaryDir many;
+    if (!many.isValid() || !bench::writeFolder(many.path(), QStringLiteral("ppm"), kStripEntries) ||
+        !openStrip(many.path())) {
+        std::fprintf(stderr, "strip: a measurement failed\n");
+        status = 1;
     }
     return status;
 }

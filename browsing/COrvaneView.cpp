@@ -6,15 +6,21 @@
 #include "browsing/NeighbourPolicy.h"
 #include "browsing/ShownImageCache.h"
 #include "browsing/ShownName.h"
+#include "browsing/ThumbnailModel.h"
+#include "browsing/WhereText.h"
 #include "extraction/ExtractionCommand.h"
 #include "res/UiText.h"
 #include "system/Paths.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
 #include <QWheelEvent>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -43,7 +49,7 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
             follow(ScrollModel::Horizontal));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, follow(ScrollModel::Vertical));
-    // The bars scroll when dragged or clicked, not under the wheel.
+    // The wheel over the bars goes through the view's own rules.
     horizontalScrollBar()->installEventFilter(this);
     verticalScrollBar()->installEventFilter(this);
     updateViewportSize();
@@ -66,6 +72,27 @@ void COrvaneView::OnInitialUpdate()
 void COrvaneView::OnDraw(QPainter& painter)
 {
     ShownName shownName(*this);
+    // What the status bar says follows every draw, however it ends.
+    QString where;
+    const QList<FoundFile> listedBefore = m_shownListing;
+    const int positionBefore = m_shownPosition;
+    struct Told
+    {
+        COrvaneView& view;
+        QString& where;
+        const QList<FoundFile>& listedBefore;
+        int positionBefore;
+        ~Told()
+        {
+            view.setWhere(where);
+            if (view.m_shownPosition != positionBefore ||
+                !ThumbnailModel::sameListing(view.m_shownListing, listedBefore))
+                emit view.positionChanged();
+        }
+    } told{*this, where, listedBefore, positionBefore};
+    m_shownPosition = 0;
+    // The zoom steps from the size of the picture drawn, none while none is.
+    m_shownPicture = QSize();
     if (!m_document)
         return;
     if (!enterBrowsedFolder())
@@ -73,6 +100,7 @@ void COrvaneView::OnDraw(QPainter& painter)
     // Listed at every repaint; the listing is taken again only when the
     // folder has changed.
     const QList<FoundFile>& listing = m_listings.find(Paths::current(), kImagePattern);
+    m_shownListing = listing;
     if (listing.isEmpty()) {
         // A run that found nothing says so where the pictures would be.
         if (m_document->m_nImageIndex > 0 && m_document->m_strImageFolder == m_emptyFolder)
@@ -85,12 +113,14 @@ void COrvaneView::OnDraw(QPainter& painter)
         return;
     const NeighbourPolicy::Neighbours neighbours =
         NeighbourPolicy::around(listing, walked.index - 1);
+    m_shownPosition = walked.index;
+    where = WhereText::format(walked.index, listing.size(), walked.entry->name, {}, -1);
 
     // Nothing that goes wrong from here on (memory running out included)
     // may leave the paint event.
     try {
-        const ShownImageCache::Shown shown =
-            m_images->show(*walked.entry, neighbours, deviceRatio());
+        const ShownImageCache::Shown shown = m_images->show(
+            *walked.entry, neighbours, deviceRatio(), {m_zoom, m_scroll.fullClientSize()});
         switch (shown.state) {
         case ShownImageCache::Shown::State::Nothing:
             return;
@@ -102,10 +132,15 @@ void COrvaneView::OnDraw(QPainter& painter)
                                   .arg(walked.entry->name)
                                   .arg(shown.width)
                                   .arg(shown.height));
+            if (shown.width <= INT_MAX && shown.height <= INT_MAX)
+                where = WhereText::format(walked.index, listing.size(), walked.entry->name,
+                                          QSize(int(shown.width), int(shown.height)), -1);
             break;
         case ShownImageCache::Shown::State::Image:
-            shown.image->draw(painter);
-            m_scroll.fitToImage(shown.image->size());
+            drawImage(painter, *shown.image, shown.scaled);
+            where = WhereText::format(
+                walked.index, listing.size(), walked.entry->name, shown.image->size(),
+                m_zoom.percent(shown.image->size(), m_scroll.fullClientSize()));
             break;
         }
         shownName.set(walked.entry->name);
@@ -116,6 +151,34 @@ void COrvaneView::OnDraw(QPainter& painter)
         qCWarning(lcBrowsing) << "the draw of" << walked.entry->path
                               << "ended early by an exception of unknown type";
     }
+}
+
+// Natural and zoomed pictures start at the origin and scroll; a fitted one
+// is centred and has no bars. A smaller copy is drawn as it is; a picture
+// zoomed past 100 % is enlarged by the painter, pixel by pixel, over what
+// is exposed only, and so is one whose smaller copy is still being made.
+void COrvaneView::drawImage(QPainter& painter, const DisplayImage& image,
+                            const DisplayImage* scaled)
+{
+    const QSize picture = image.size();
+    const QSize view = m_scroll.fullClientSize();
+    m_shownPicture = picture;
+    const double factor = m_zoom.factor(picture, view);
+    painter.save();
+    if (m_zoom.mode() == ZoomModel::Mode::Fit) {
+        m_scroll.hideBars();
+        painter.translate(QPointF(m_zoom.origin(picture, view)) / deviceRatio());
+    } else {
+        m_scroll.fitToImage(m_zoom.drawnSize(picture, view));
+    }
+    if (scaled) {
+        scaled->draw(painter);
+    } else {
+        if (factor != 1.0)
+            painter.scale(factor, factor);
+        image.draw(painter);
+    }
+    painter.restore();
 }
 
 // A short text centred on the visible area, whatever the scroll position.
@@ -184,6 +247,106 @@ void COrvaneView::OnPrevImage()
     invalidate();
 }
 
+void COrvaneView::showPosition(int index)
+{
+    if (!m_document || index < 1)
+        return;
+    m_document->m_nImageIndex = index;
+    invalidate();
+}
+
+void COrvaneView::OnZoomFit()
+{
+    ZoomModel zoom = m_zoom;
+    zoom.toggleFit();
+    applyZoom(zoom, QPoint());
+}
+
+void COrvaneView::OnZoomNatural()
+{
+    ZoomModel zoom = m_zoom;
+    zoom.setNatural();
+    applyZoom(zoom, QPoint());
+}
+
+void COrvaneView::OnZoomIn()
+{
+    zoomAround(true, zoomCursor());
+}
+
+void COrvaneView::OnZoomOut()
+{
+    zoomAround(false, zoomCursor());
+}
+
+void COrvaneView::setZoom(const ZoomModel& zoom)
+{
+    applyZoom(zoom, QPoint());
+}
+
+QPoint COrvaneView::zoomCursor() const
+{
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    const QPoint at = viewport()->rect().contains(pointer) ? pointer : viewport()->rect().center();
+    return (QPointF(at) * deviceRatio()).toPoint();
+}
+
+void COrvaneView::zoomAround(bool in, QPoint cursor)
+{
+    const QSize view = m_scroll.fullClientSize();
+    ZoomModel zoom = m_zoom;
+    const double before = zoom.factor(m_shownPicture, view);
+    if (!(in ? zoom.zoomIn(m_shownPicture, view) : zoom.zoomOut(m_shownPicture, view)))
+        return;
+    // Where the picture stood in the view: a fitted one is centred.
+    const QPoint position = m_scroll.position() - m_zoom.origin(m_shownPicture, view);
+    applyZoom(zoom,
+              ZoomModel::scrollAround(position, cursor, before, zoom.factor(m_shownPicture, view)));
+}
+
+// The bars are set for the new drawn size at once, so that the position
+// asked for can be taken; the draw that follows finds them as it would set
+// them.
+void COrvaneView::applyZoom(const ZoomModel& zoom, QPoint position)
+{
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    const QSize drawn = m_zoom.drawnSize(m_shownPicture, m_scroll.fullClientSize());
+    const QSize full = m_scroll.fullClientSize();
+    // A zoom sets the bars for the picture's new size, no bars at all when
+    // it fits.
+    if (m_zoom.mode() == ZoomModel::Mode::Fit ||
+        (drawn.width() <= full.width() && drawn.height() <= full.height())) {
+        m_scroll.hideBars();
+    } else if (!m_shownPicture.isEmpty()) {
+        // Showing one bar can make the other needed: a second pass settles it.
+        m_scroll.fitToImage(drawn);
+        m_scroll.fitToImage(drawn);
+        m_scroll.scrollTo(ScrollModel::Horizontal, position.x());
+        m_scroll.scrollTo(ScrollModel::Vertical, position.y());
+    }
+    applyScrollModel();
+    emit zoomChanged();
+}
+
+void COrvaneView::OnEditCopy()
+{
+    const DisplayImage* image = m_images->shownImage();
+    if (!image || m_shownPosition == 0)
+        return;
+    QApplication::clipboard()->setImage(image->toImage());
+}
+
+void COrvaneView::setWhere(const QString& text)
+{
+    if (text == m_whereText)
+        return;
+    m_whereText = text;
+    setAccessibleDescription(text);
+    emit whereChanged(text);
+}
+
 void COrvaneView::waitForNeighbours()
 {
     m_images->waitForNeighbours();
@@ -193,6 +356,16 @@ void COrvaneView::waitForNeighbours()
 bool COrvaneView::isLoading() const
 {
     return m_images->isLoading();
+}
+
+int COrvaneView::scaledCopies() const
+{
+    return m_images->scaledCopies();
+}
+
+bool COrvaneView::isScaling() const
+{
+    return m_images->isScaling();
 }
 
 int COrvaneView::heldImages() const
@@ -304,7 +477,41 @@ void COrvaneView::scrollContentsBy(int dx, int dy)
 
 void COrvaneView::wheelEvent(QWheelEvent* event)
 {
-    event->ignore();
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int turn =
+            event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+        if (turn != 0)
+            zoomAround(turn > 0, (event->position() * deviceRatio()).toPoint());
+        event->accept();
+        return;
+    }
+    scrollByWheel(event);
+}
+
+// Like a scrolling view's wheel: the desktop's number of lines a notch, by
+// the line step, at most a page; only a bar that shows moves.
+void COrvaneView::scrollByWheel(QWheelEvent* event)
+{
+    QPoint delta = event->angleDelta();
+    // Shift turns the wheel's scroll across, as it does in most programs.
+    if (event->modifiers() & Qt::ShiftModifier)
+        delta = QPoint(delta.y() != 0 ? delta.y() : delta.x(), 0);
+    constexpr int kNotch = 120;
+    const int lines = std::max(1, QApplication::wheelScrollLines());
+    m_wheelRest += delta * lines;
+    const QPoint whole(m_wheelRest.x() / kNotch, m_wheelRest.y() / kNotch);
+    m_wheelRest -= whole * kNotch;
+    const auto scroll = [](QScrollBar* bar, bool visible, int turnedLines) {
+        if (!visible || turnedLines == 0)
+            return;
+        const int amount =
+            std::clamp(turnedLines * bar->singleStep(), -bar->pageStep(), bar->pageStep());
+        // Turning the wheel away from oneself scrolls up, as everywhere.
+        bar->setValue(bar->value() - amount);
+    };
+    scroll(horizontalScrollBar(), m_scroll.bar(ScrollModel::Horizontal).visible, whole.x());
+    scroll(verticalScrollBar(), m_scroll.bar(ScrollModel::Vertical).visible, whole.y());
+    event->accept();
 }
 
 namespace {
@@ -346,10 +553,16 @@ void COrvaneView::keyPressEvent(QKeyEvent* event)
     event->ignore();
 }
 
+// The wheel over a bar does what it does over the picture.
 bool COrvaneView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel &&
-        (watched == horizontalScrollBar() || watched == verticalScrollBar()))
+        (watched == horizontalScrollBar() || watched == verticalScrollBar())) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier)
+            return true;
+        scrollByWheel(wheel);
         return true;
+    }
     return QAbstractScrollArea::eventFilter(watched, event);
 }

@@ -2,12 +2,14 @@
 
 #include "system/ListingCache.h"
 #include "uikit/ScrollModel.h"
+#include "uikit/ZoomModel.h"
 
 #include <QAbstractScrollArea>
 #include <memory>
 #include <optional>
 
 class COrvaneDoc;
+class DisplayImage;
 class QPainter;
 class ShownImageCache;
 
@@ -16,13 +18,16 @@ class ShownImageCache;
 // extraction and navigation commands.
 //
 // The scroll bars are the scroll area's own but follow the view's
-// ScrollModel, which changes only in OnInitialUpdate, in a draw and when
-// a bar is moved: a resize does not recompute them, and the wheel does not
-// scroll. While the bars show, the arrow keys move them by a line and Home
-// and End to their ends, as the bars' own arrows and ends would.
+// ScrollModel, which changes only in OnInitialUpdate, in a draw, on a zoom
+// and when a bar is moved: a resize does not recompute them. While the bars
+// show, the arrow keys move them by a line and Home and End to their ends,
+// as the bars' own arrows and ends would, and the wheel scrolls (Shift+wheel
+// across). Ctrl+wheel zooms around the pointer.
 //
-// Its accessible name is the name of the file it shows, empty while it
-// shows none.
+// The picture is drawn at its natural size from the top-left corner unless
+// the zoom (ZoomModel) says otherwise: fitted to the view and centred, or at
+// a step of zoom. Its accessible name is the name of the file it shows,
+// empty while it shows none.
 class COrvaneView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -48,6 +53,30 @@ public:
     void extractFrom(const QString& pdfPath);
     void OnNextImage();
     void OnPrevImage();
+    // Shows the picture at this 1-based position of the folder's listing.
+    void showPosition(int index);
+
+    // The zoom commands: F toggles fitting the picture to the view,
+    // Ctrl+0 the natural size, Ctrl+= and Ctrl+- a step in or out around
+    // the pointer when it is over the view, around the view's centre
+    // otherwise.
+    void OnZoomFit();
+    void OnZoomNatural();
+    void OnZoomIn();
+    void OnZoomOut();
+    const ZoomModel& zoom() const { return m_zoom; }
+    void setZoom(const ZoomModel& zoom);
+    // Copies the shown picture, whole and at its own size, to the
+    // clipboard; nothing while none is shown.
+    void OnEditCopy();
+
+    // Where the browse stands, as the status bar tells it:
+    // "3 / 12  pdf-002.png  2400 × 1800  100%"; empty while nothing is shown.
+    QString whereText() const { return m_whereText; }
+    // The folder's pictures as the last draw listed them, and the 1-based
+    // position it showed (0 for none).
+    const QList<FoundFile>& shownListing() const { return m_shownListing; }
+    int shownPosition() const { return m_shownPosition; }
     // Repaints the whole client area with its background erased.
     void invalidate();
 
@@ -57,9 +86,20 @@ public:
     void waitForNeighbours();
     // Decoded images held, the shown one's included.
     int heldImages() const;
+    // Smaller copies held for the zoom, and whether the shown picture's is
+    // being made (meanwhile the picture is drawn scaled by the painter).
+    int scaledCopies() const;
+    bool isScaling() const;
     // Whether the shown picture is still being decoded; meanwhile the view
     // says so and answers as ever.
     bool isLoading() const;
+
+signals:
+    // The text of whereText() changed.
+    void whereChanged(const QString& text);
+    // A draw listed another folder or showed another position.
+    void positionChanged();
+    void zoomChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,6 +127,14 @@ private:
     void updateViewportSize();
     void applyScrollModel();
     void scheduleScrollSync();
+    void drawImage(QPainter& painter, const DisplayImage& image, const DisplayImage* scaled);
+    void zoomAround(bool in, QPoint cursor);
+    // The pointer over the viewport in device pixels, or the viewport's
+    // centre when it is elsewhere.
+    QPoint zoomCursor() const;
+    void applyZoom(const ZoomModel& zoom, QPoint position);
+    void scrollByWheel(QWheelEvent* event);
+    void setWhere(const QString& text);
 
     COrvaneDoc* m_document;
     ScrollModel m_scroll;
@@ -97,4 +145,12 @@ private:
     // is shown empty.
     QString m_emptyFolderNote;
     QString m_emptyFolder;
+    ZoomModel m_zoom;
+    // The size of the picture the last draw showed, for the zoom commands.
+    QSize m_shownPicture;
+    QString m_whereText;
+    QList<FoundFile> m_shownListing;
+    int m_shownPosition = 0;
+    // What the wheel has turned short of a whole line, per axis.
+    QPoint m_wheelRest;
 };

@@ -2,6 +2,7 @@
 
 #include "imageio/ImageDecoder.h"
 #include "system/BackgroundTask.h"
+#include "uikit/ZoomModel.h"
 
 #include <FreeImage.h>
 #include <QString>
@@ -28,8 +29,24 @@ public:
         kRelease = 2,
     };
 
+    // The decoded image, and the smaller copy the zoom draws it at when
+    // it is drawn smaller than its size.
+    struct Output
+    {
+        ImageDecoder::Result decoded;
+        DisplayImage scaled;
+    };
+    // What the image will be drawn at: the zoom, in a view of this many
+    // device pixels.
+    struct ScaleTarget
+    {
+        ZoomModel zoom;
+        QSize view;
+    };
+
     DecodeJob(QThreadPool& worker, QObject& receiver, const QString& path, FREE_IMAGE_FORMAT format,
-              qint64 room, Priority priority, std::function<void()> delivered);
+              qint64 room, Priority priority, const ScaleTarget& target,
+              std::function<void()> delivered);
 
     qint64 room() const { return m_room; }
     bool isFinished() const { return m_task.isFinished(); }
@@ -42,11 +59,15 @@ public:
     void abandon() { m_task.discard(); }
     // Waits for the decode and gives its result; nothing when it was
     // withdrawn or ended without one.
-    std::optional<ImageDecoder::Result> takeResult();
+    std::optional<Output> takeResult();
+
+    // The size a picture is drawn at when that is smaller than its own,
+    // else its own size.
+    static QSize scaledSize(const ScaleTarget& target, QSize picture);
 
 private:
     qint64 m_room;
-    std::shared_ptr<std::optional<ImageDecoder::Result>> m_result;
+    std::shared_ptr<std::optional<Output>> m_result;
     std::shared_ptr<bool> m_takenNow;
     BackgroundTask m_task;
 };

@@ -23,8 +23,10 @@ ShownImageCache::~ShownImageCache()
 
 ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
                                              const NeighbourPolicy::Neighbours& neighbours,
-                                             qreal devicePixelRatio)
+                                             qreal devicePixelRatio,
+                                             const DecodeJob::ScaleTarget& target)
 {
+    m_target = target;
     dropAllBut(NeighbourPolicy::wanted(entry, neighbours));
     m_shownPath = entry.path;
 
@@ -59,6 +61,13 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
     int starting = int(starts.size());
     for (const auto& [neighbour, neighbourFormat] : std::as_const(starts))
         startDecode(*neighbour, neighbourFormat, starting--);
+    // Neighbours decoded for another zoom get their copies for this one,
+    // after the shown picture's, so that a step still draws at once.
+    for (const FoundFile* neighbour : NeighbourPolicy::decodeOrder(neighbours)) {
+        Slot* slot = find(neighbour->path);
+        if (slot && !slot->job && slot->decoded && !slot->decoded->image.isNull())
+            scaledCopy(*slot, devicePixelRatio, DecodeJob::kNeighbour);
+    }
 
     Shown result;
     if (!shown)
@@ -83,7 +92,94 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
         decoded.image.setDevicePixelRatio(devicePixelRatio);
     result.state = Shown::State::Image;
     result.image = &decoded.image;
+    result.scaled = scaledCopy(*shown, devicePixelRatio, DecodeJob::kShown);
     return result;
+}
+
+// Scaling a large picture down smoothly takes about as long as decoding
+// it, so the user's thread never does it: until the copy is there the view
+// draws the picture through the painter.
+const DisplayImage* ShownImageCache::scaledCopy(Slot& slot, qreal devicePixelRatio, int priority)
+{
+    Decoded& decoded = *slot.decoded;
+    // Set while no copy of the image shares its pixels, so that it changes
+    // none.
+    if (decoded.image.devicePixelRatio() != devicePixelRatio)
+        decoded.image.setDevicePixelRatio(devicePixelRatio);
+    const QSize drawn = DecodeJob::scaledSize(m_target, decoded.image.size());
+    if (drawn == decoded.image.size()) {
+        stopScaling(slot);
+        if (!decoded.scaled.isNull()) {
+            releaseOnWorker(std::move(decoded.scaled));
+            decoded.scaled = DisplayImage();
+            m_budget.hold(slot.path, decoded.image.bytes());
+        }
+        return nullptr;
+    }
+    if (decoded.scaled.size() != drawn) {
+        startScaling(slot, drawn, priority);
+        return nullptr;
+    }
+    stopScaling(slot);
+    if (decoded.scaled.devicePixelRatio() != devicePixelRatio)
+        decoded.scaled.setDevicePixelRatio(devicePixelRatio);
+    return &decoded.scaled;
+}
+
+void ShownImageCache::startScaling(Slot& slot, QSize size, int priority)
+{
+    if (slot.scaling && slot.scalingTo == size)
+        return;
+    stopScaling(slot);
+    slot.scalingTo = size;
+    // The worker reads the pixels through a copy that shares them.
+    slot.scaling = BackgroundTask::run(
+        m_worker, &m_receiver,
+        [image = slot.decoded->image, size](const Cancellation& cancel) {
+            return cancel.isCancelled() ? DisplayImage() : image.scaled(size);
+        },
+        [this, path = slot.path, size](DisplayImage copy) {
+            Slot* done = find(path);
+            if (!done || !done->scaling || done->scalingTo != size)
+                return;
+            done->scaling.reset();
+            if (!done->decoded || copy.isNull())
+                return;
+            releaseOnWorker(std::move(done->decoded->scaled));
+            done->decoded->scaled = std::move(copy);
+            m_budget.hold(path, done->decoded->image.bytes() + done->decoded->scaled.bytes());
+            if (m_onDelivered)
+                m_onDelivered();
+        },
+        priority);
+}
+
+void ShownImageCache::stopScaling(Slot& slot)
+{
+    if (!slot.scaling)
+        return;
+    slot.scaling->discard();
+    slot.scaling.reset();
+}
+
+int ShownImageCache::scaledCopies() const
+{
+    int copies = 0;
+    for (const auto& slot : m_slots)
+        copies += slot->decoded && !slot->decoded->scaled.isNull() ? 1 : 0;
+    return copies;
+}
+
+bool ShownImageCache::isScaling() const
+{
+    const Slot* shown = find(m_shownPath);
+    return shown && shown->scaling.has_value();
+}
+
+void ShownImageCache::releaseDecoded(Decoded& decoded)
+{
+    releaseOnWorker(std::move(decoded.image));
+    releaseOnWorker(std::move(decoded.scaled));
 }
 
 bool ShownImageCache::isLoading() const
@@ -92,9 +188,18 @@ bool ShownImageCache::isLoading() const
     return shown && shown->job.has_value();
 }
 
+const DisplayImage* ShownImageCache::shownImage() const
+{
+    const Slot* shown = find(m_shownPath);
+    if (!shown || shown->job || !shown->decoded || shown->decoded->image.isNull())
+        return nullptr;
+    return &shown->decoded->image;
+}
+
 void ShownImageCache::startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format)
 {
     stopRunningDecodesBut(slot.path);
+    stopScaling(slot);
     slot.decoded.reset();
     m_budget.release(slot.path);
     qint64 room = m_budget.leftFor(slot.path);
@@ -106,7 +211,7 @@ void ShownImageCache::startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format)
     slot.noRoom = false;
     m_budget.promise(slot.path, room);
     slot.shownJob = true;
-    slot.job.emplace(m_worker, m_receiver, slot.path, format, room, DecodeJob::kShown,
+    slot.job.emplace(m_worker, m_receiver, slot.path, format, room, DecodeJob::kShown, m_target,
                      m_onDelivered);
 }
 
@@ -131,6 +236,13 @@ void ShownImageCache::waitForNeighbours()
             it = m_slots.erase(it);
         } else {
             ++it;
+        }
+    }
+    // A delivery ends the task it comes from; the slots stay.
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i]->scaling) {
+            BackgroundTask task = *m_slots[i]->scaling;
+            task.deliverNow();
         }
     }
 }
@@ -163,8 +275,9 @@ void ShownImageCache::drop(SlotList::iterator slot)
 {
     if ((*slot)->job)
         (*slot)->job->abandon();
+    stopScaling(**slot);
     if ((*slot)->decoded)
-        releaseOnWorker(std::move((*slot)->decoded->image));
+        releaseDecoded(*(*slot)->decoded);
     m_budget.release((*slot)->path);
     m_slots.erase(slot);
 }
@@ -200,15 +313,16 @@ bool ShownImageCache::collect(Slot& slot, Wait wait)
         return slot.decoded.has_value();
     if (wait == Wait::No && !slot.job->isFinished())
         return true;
-    std::optional<ImageDecoder::Result> result = slot.job->takeResult();
+    std::optional<DecodeJob::Output> result = slot.job->takeResult();
     slot.job.reset();
     take(slot, std::move(result));
     return slot.decoded.has_value();
 }
 
-void ShownImageCache::take(Slot& slot, std::optional<ImageDecoder::Result> result)
+void ShownImageCache::take(Slot& slot, std::optional<DecodeJob::Output> output)
 {
     using Outcome = ImageDecoder::Result::Outcome;
+    ImageDecoder::Result* result = output ? &output->decoded : nullptr;
     m_budget.release(slot.path);
     slot.shownJob = false;
     slot.noRoom = result && result->outcome == Outcome::NoRoom;
@@ -219,9 +333,14 @@ void ShownImageCache::take(Slot& slot, std::optional<ImageDecoder::Result> resul
     }
     if (result->image.isNull())
         qCDebug(lcBrowsing) << "not drawn:" << slot.path << "-" << result->failure.text();
-    slot.decoded = Decoded{*result->stamp, std::move(result->image), result->overLimit,
-                           result->width, result->height};
-    m_budget.hold(slot.path, slot.decoded->image.isNull() ? 0 : result->bytes);
+    slot.decoded = Decoded{*result->stamp,
+                           std::move(result->image),
+                           std::move(output->scaled),
+                           result->overLimit,
+                           result->width,
+                           result->height};
+    m_budget.hold(slot.path,
+                  slot.decoded->image.isNull() ? 0 : result->bytes + slot.decoded->scaled.bytes());
 }
 
 bool ShownImageCache::needsDecode(const FoundFile& entry)
@@ -245,14 +364,15 @@ void ShownImageCache::startDecode(const FoundFile& entry, FREE_IMAGE_FORMAT form
                                   int decodesStarting)
 {
     Slot& slot = findOrAdd(entry.path);
+    stopScaling(slot);
     // Released before the worker starts on the new decode.
     if (slot.decoded)
-        releaseOnWorker(std::move(slot.decoded->image));
+        releaseDecoded(*slot.decoded);
     slot.decoded.reset();
     m_budget.release(slot.path);
     const qint64 room = m_budget.shareFor(slot.path, decodesStarting);
     m_budget.promise(slot.path, room);
     slot.shownJob = false;
     slot.job.emplace(m_worker, m_receiver, entry.path, format, room, DecodeJob::kNeighbour,
-                     m_onDelivered);
+                     m_target, m_onDelivered);
 }

@@ -48,6 +48,9 @@ public:
         };
         State state = State::Nothing;
         const DisplayImage* image = nullptr; // valid until the next call
+        // The image at the size the zoom draws it, when that is smaller than
+        // its own; null otherwise. Made once per picture and drawn size.
+        const DisplayImage* scaled = nullptr;
         qint64 width = 0;
         qint64 height = 0;
     };
@@ -56,8 +59,10 @@ public:
     // those of `entry` and its neighbours; sets the worker on the entry's
     // own decode first, stopping a neighbour's decode under way for it,
     // then on the neighbours' decodes. Never waits for a decode.
+    // `target` is what the images are drawn at; the decodes make their
+    // smaller copies for it.
     Shown show(const FoundFile& entry, const NeighbourPolicy::Neighbours& neighbours,
-               qreal devicePixelRatio);
+               qreal devicePixelRatio, const DecodeJob::ScaleTarget& target = {});
     // Called when a decode has come back through the event loop, so that
     // the view can draw again.
     void setOnDelivered(std::function<void()> onDelivered)
@@ -66,12 +71,18 @@ public:
     }
     // Whether the shown entry's decode is under way.
     bool isLoading() const;
+    // The shown entry's image as the last show() gave it, or nullptr; valid
+    // until the next call of show().
+    const DisplayImage* shownImage() const;
 
     // Waits until every decode under way has ended, the shown one's and the
-    // neighbours' (tests and benchmarks).
+    // neighbours', and every smaller copy is made (tests and benchmarks).
     void waitForNeighbours();
     // Images held, decoded or being decoded.
     int heldImages() const { return int(m_slots.size()); }
+    // Smaller copies held, and whether the shown picture's is being made.
+    int scaledCopies() const;
+    bool isScaling() const;
 
 private:
     // A file's image once decoded; a file that does not decode is kept as a
@@ -80,6 +91,7 @@ private:
     {
         FileStamp stamp;
         DisplayImage image;
+        DisplayImage scaled;
         // Refused by the decode limit, at this claimed size.
         bool overLimit = false;
         qint64 width = 0;
@@ -93,6 +105,9 @@ private:
         std::optional<Decoded> decoded;
         // The last decode found the room it was given too small.
         bool noRoom = false;
+        // The smaller copy being made on the worker, and its size.
+        std::optional<BackgroundTask> scaling;
+        QSize scalingTo;
     };
     using SlotList = std::vector<std::unique_ptr<Slot>>;
 
@@ -111,7 +126,15 @@ private:
     // Takes the worker's result into the slot. False when the slot has
     // nothing to offer (and should go).
     bool collect(Slot& slot, Wait wait);
-    void take(Slot& slot, std::optional<ImageDecoder::Result> result);
+    void take(Slot& slot, std::optional<DecodeJob::Output> output);
+    // The image's smaller copy for the target, when it is there; when the
+    // decode made none or one of another size, the worker is set on it
+    // (its priority the shown picture's or a neighbour's) and there is
+    // none yet. A picture drawn at its own size drops its copy.
+    const DisplayImage* scaledCopy(Slot& slot, qreal devicePixelRatio, int priority);
+    void startScaling(Slot& slot, QSize size, int priority);
+    void stopScaling(Slot& slot);
+    void releaseDecoded(Decoded& decoded);
     // Sets the worker on the shown entry's decode before any other.
     void startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format);
     // Stops the decodes the worker is on for other files than `path`.
@@ -126,6 +149,7 @@ private:
     SlotList m_slots;
     MemoryBudget m_budget;
     QString m_shownPath;
+    DecodeJob::ScaleTarget m_target;
     std::function<void()> m_onDelivered;
     // Takes the jobs' results when the event loop runs before they are
     // asked for; declared before the worker, which goes first.

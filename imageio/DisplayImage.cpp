@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPainter>
 #include <QRgb>
+#include <algorithm>
+#include <vector>
 
 // FreeImage's 24- and 32-bit pixels are B, G, R(, A) in memory, which is
 // what Qt's BGR888 and RGB32 formats read on a little-endian machine.
@@ -132,6 +134,89 @@ void DisplayImage::draw(QPainter& painter) const
     painter.scale(1, -1);
     painter.drawImage(QPointF(0, 0), m_bottomUp);
     painter.restore();
+}
+
+QImage DisplayImage::boxReduced(const QImage& source, int across, int down)
+{
+    const QImage::Format format = source.format();
+    if ((format != QImage::Format_BGR888 && format != QImage::Format_RGB32) || across < 1 ||
+        down < 1)
+        return {};
+    const int width = source.width();
+    const int height = source.height();
+    const int outWidth = (width + across - 1) / across;
+    const int outHeight = (height + down - 1) / down;
+    QImage out(outWidth, outHeight, QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    const bool packed = format == QImage::Format_BGR888;
+    std::vector<quint32> sums(std::size_t(outWidth) * 3);
+    for (int oy = 0; oy < outHeight; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int top = oy * down;
+        const int bottom = std::min(height, top + down);
+        for (int y = top; y < bottom; ++y) {
+            const uchar* row = source.constScanLine(y);
+            quint32* sum = sums.data();
+            for (int ox = 0; ox < outWidth; ++ox, sum += 3) {
+                const int end = std::min(width, (ox + 1) * across);
+                for (int x = ox * across; x < end; ++x) {
+                    if (packed) {
+                        // B, G, R in memory.
+                        const uchar* pixel = row + 3 * std::size_t(x);
+                        sum[0] += pixel[2];
+                        sum[1] += pixel[1];
+                        sum[2] += pixel[0];
+                    } else {
+                        const QRgb pixel = reinterpret_cast<const QRgb*>(row)[x];
+                        sum[0] += quint32(qRed(pixel));
+                        sum[1] += quint32(qGreen(pixel));
+                        sum[2] += quint32(qBlue(pixel));
+                    }
+                }
+            }
+        }
+        auto* target = reinterpret_cast<QRgb*>(out.scanLine(oy));
+        const quint32 rows = quint32(bottom - top);
+        const quint32* sum = sums.data();
+        for (int ox = 0; ox < outWidth; ++ox, sum += 3) {
+            const quint32 count = rows * quint32(std::min(width, (ox + 1) * across) - ox * across);
+            const auto mean = [count](quint32 total) { return int((total + count / 2) / count); };
+            target[ox] = qRgb(mean(sum[0]), mean(sum[1]), mean(sum[2]));
+        }
+    }
+    return out;
+}
+
+DisplayImage DisplayImage::scaled(QSize size) const
+{
+    if (isNull() || size.isEmpty())
+        return {};
+    // Blocks of at most 256 x 256 keep every sum within 32 bits.
+    constexpr int kMaxBlock = 256;
+    const int across = std::clamp(m_bottomUp.width() / size.width(), 1, kMaxBlock);
+    const int down = std::clamp(m_bottomUp.height() / size.height(), 1, kMaxBlock);
+    QImage source = m_bottomUp;
+    if (across > 1 || down > 1) {
+        QImage reduced = boxReduced(m_bottomUp, across, down);
+        if (!reduced.isNull())
+            source = std::move(reduced);
+    }
+    // Rows scale independently of their order, so the copy stays bottom-up.
+    QImage copy = source.size() == size
+                      ? source
+                      : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    copy.setDevicePixelRatio(m_bottomUp.devicePixelRatio());
+    return DisplayImage(std::move(copy));
+}
+
+QImage DisplayImage::toImage() const
+{
+    if (isNull())
+        return {};
+    QImage upright = m_bottomUp.mirrored(false, true);
+    upright.setDevicePixelRatio(1);
+    return upright;
 }
 
 QImage DisplayImage::bottomUpFromBitmap(FreeImageBitmap bitmap)

@@ -32,6 +32,26 @@ public:
     // Changes no pixels while this is the only copy.
     void setDevicePixelRatio(qreal ratio) { m_bottomUp.setDevicePixelRatio(ratio); }
 
+    // Identifies the pixels: copies share it, a scaled copy has its own.
+    qint64 cacheKey() const { return m_bottomUp.cacheKey(); }
+    qint64 bytes() const { return m_bottomUp.sizeInBytes(); }
+    // A copy at `size` pixels, smoothly filtered (each pixel the weighted
+    // mean of those it covers when scaled down), with the same device
+    // pixel ratio. Null when the copy cannot be made.
+    //
+    // A 24- or 32-bit picture scaled down by two or more is first averaged
+    // in whole blocks (boxReduced), which gives the same means as Qt's
+    // smooth scaling at a fraction of its time on a large picture, and Qt
+    // scales only what is left.
+    DisplayImage scaled(QSize size) const;
+    // Each block of `across` x `down` pixels (the last ones in a row or
+    // column partial) averaged into one 32-bit pixel, rounded; null for
+    // another format or when the copy cannot be made.
+    static QImage boxReduced(const QImage& source, int across, int down);
+    // The pixels upright, in a format of their own (one that needs no
+    // colour table where the source had none).
+    QImage toImage() const;
+
     // Draws the image upright with its top-left corner at the painter's
     // origin, as QPainter::drawImage would draw it there.
     void draw(QPainter& painter) const;

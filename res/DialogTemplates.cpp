@@ -70,7 +70,9 @@ const DialogTemplate& DialogTemplates::aboutBox()
         "关于 Orvane",
         "宋体",
         235,
-        205,
+        // Taller than the classic box by two paragraphs: the extraction
+        // choices and viewing.
+        250,
         {
             {kNoId, Kind::Icon, uitext::kIconPath, 11, 17, 20, 20, "Orvane 图标"},
             {kNoId, Kind::Text, "Orvane " ORVANE_VERSION " 版", 40, 10, 119, 8},
@@ -88,6 +90,7 @@ const DialogTemplate& DialogTemplates::aboutBox()
              "依次显示各个图片。",
              40, 109, 174, 24},
             {kNoId, Kind::Text, uitext::kAboutOptionsParagraph, 40, 135, 174, 64},
+            {kNoId, Kind::Text, uitext::kAboutViewingParagraph, 40, 201, 174, 42},
         },
     };
     return dialog;

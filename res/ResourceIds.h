@@ -38,4 +38,11 @@ constexpr int ID_NEXT_IMAGE = 32782;
 constexpr int ID_PREV_IMAGE = 32785;
 constexpr int ID_EXTRACTION_OPTIONS = 32796;
 constexpr int ID_OPEN_IMAGE_FOLDER = 32797;
+// The view menu's commands
+constexpr int ID_VIEW_FIT = 32810;
+constexpr int ID_VIEW_NATURAL = 32811;
+constexpr int ID_VIEW_ZOOM_IN = 32812;
+constexpr int ID_VIEW_ZOOM_OUT = 32813;
+constexpr int ID_VIEW_FULL_SCREEN = 32814;
+constexpr int ID_VIEW_THUMBNAILS = 32815;
 } // namespace ids

@@ -51,6 +51,10 @@ constexpr const char* kAboutOptionsParagraph =
     "跳过重复的图片和跳过小图片；黑白图片不保存为 JPEG，而保存为 PNG。\"打开图片文件夹\"在"
     "文件管理器中打开图片所在的文件夹。把 PDF 文件拖到窗口上，或在命令行上给出它，"
     "也会开始提取。";
+// How the pictures are viewed: the 查看 menu and its keys.
+constexpr const char* kAboutViewingParagraph =
+    "4.\"查看\"菜单：适合窗口(F)、实际大小(Ctrl+0)、放大(Ctrl+=)、缩小(Ctrl+-)、全屏(F11，Esc"
+    "退出)、缩略图栏、复制图片(Ctrl+C)。Ctrl+滚轮缩放，滚轮上下滚动，Shift+滚轮左右滚动。";
 // The options dialog's spin box of JPEG quality at its lowest value.
 constexpr const char* kLibraryQuality = "默认";
 // A PDF locked with a user password.
@@ -80,6 +84,12 @@ constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kPreviewPagesEntry = "PreviewPages";
 constexpr const char* kRecentFileSection = "Recent File List";
 constexpr int kRecentFileCount = 4;
+// How the pictures are drawn ("fit", a zoom factor, or absent for the
+// natural size) and whether the thumbnail strip shows, kept across runs;
+// neither is written while it has its default.
+constexpr const char* kViewSection = "View";
+constexpr const char* kZoomEntry = "Zoom";
+constexpr const char* kThumbnailStripEntry = "ThumbnailStrip";
 constexpr const char* kVersionLine = "Orvane " ORVANE_VERSION;
 // The application icon, one drawing a size; %1 is the size in pixels.
 constexpr const char* kIconPath = ":/res/icons/orvane-%1.png";

@@ -51,7 +51,7 @@ void TestAbout::showsItsTexts()
     QVERIFY(hasIcon);
     // A screen reader names the icon, which has no text of its own.
     QCOMPARE(iconName, QStringLiteral("Orvane 图标"));
-    QCOMPARE(texts.size(), 6);
+    QCOMPARE(texts.size(), 7);
     QCOMPARE(texts[0], QStringLiteral("Orvane " ORVANE_VERSION " 版"));
     QVERIFY(!texts[1].isEmpty());
     QCOMPARE(texts[2], QStringLiteral("使用方法："));
@@ -68,6 +68,20 @@ void TestAbout::showsItsTexts()
     for (const char* named : {"提取选项…", "全部页", "JPEG 图片保持原样", "JPEG 质量",
                               "文件名包含页码", "跳过重复的图片", "打开图片文件夹"})
         QVERIFY2(texts[5].contains(QString::fromUtf8(named)), named);
+    // The viewing commands, each with its keys.
+    for (const char* named :
+         {"\"查看\"", "适合窗口(F)", "实际大小(Ctrl+0)", "放大(Ctrl+=)", "缩小(Ctrl+-)", "全屏(F11",
+          "Esc", "缩略图栏", "复制图片(Ctrl+C)", "Ctrl+滚轮", "Shift+滚轮"})
+        QVERIFY2(texts[6].startsWith(QStringLiteral("4.")) &&
+                     texts[6].contains(QString::fromUtf8(named)),
+                 named);
+
+    // Every numbered paragraph fits the room it is given.
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->wordWrap() && label->text().size() > 1 && label->text()[1] == QLatin1Char('.'))
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                     qPrintable(label->text()));
+    }
 
     const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
     QCOMPARE(buttons.size(), 1);

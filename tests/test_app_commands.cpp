@@ -118,8 +118,6 @@ void TestAppCommands::unroutedAcceleratorsDoNothing_data()
     QTest::newRow("Alt+Backspace") << "Alt+Backspace" << int(ids::ID_EDIT_UNDO);
     QTest::newRow("Ctrl+X") << "Ctrl+X" << int(ids::ID_EDIT_CUT);
     QTest::newRow("Shift+Delete") << "Shift+Del" << int(ids::ID_EDIT_CUT);
-    QTest::newRow("Ctrl+C") << "Ctrl+C" << int(ids::ID_EDIT_COPY);
-    QTest::newRow("Ctrl+Insert") << "Ctrl+Ins" << int(ids::ID_EDIT_COPY);
     QTest::newRow("Ctrl+V") << "Ctrl+V" << int(ids::ID_EDIT_PASTE);
     QTest::newRow("Shift+Insert") << "Shift+Ins" << int(ids::ID_EDIT_PASTE);
     QTest::newRow("F6") << "F6" << int(ids::ID_NEXT_PANE);

@@ -183,13 +183,15 @@ void TestAppKeys::arrowsAndEndsScrollTheShownImage()
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_Home));
     QCOMPARE(position(), QPoint(0, 0));
 
-    // Page Up is the previous image, not a page of scrolling.
+    // Page Up is the previous image, not a page of scrolling; that image is
+    // small, so the position the large one was scrolled to comes back to
+    // the origin rather than leave it out of sight.
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_End));
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageUp));
     settle(frame);
     QCOMPARE(frame->document()->m_nImageIndex, 3);
     QCOMPARE(viewName(frame), QStringLiteral("pdf-3.ppm"));
-    QCOMPARE(position(), QPoint(horizontal->maximum(), vertical->maximum()));
+    QCOMPARE(position(), QPoint(0, 0));
 }
 
 QTEST_MAIN(TestAppKeys)

@@ -40,7 +40,10 @@ private slots:
     void scrollBarsFollowImage_data();
     void scrollBarsFollowImage();
     void narrowImageAfterScrolledWideOne();
-    void wheelDoesNotScroll();
+    void tallImageAfterScrolledWideOne();
+    void wheelScrollsWhileBarsShow_data();
+    void wheelScrollsWhileBarsShow();
+    void wheelDoesNothingWithoutBars();
     void keysScrollWhileBarsShow_data();
     void keysScrollWhileBarsShow();
     void keysDoNothingWithoutBars_data();
@@ -104,6 +107,9 @@ void TestBrowsingScrolling::scrollBarsFollowImage()
     }
 }
 
+// The next picture keeps the scroll position only where it can be
+// scrolled there: a small one after a wide one scrolled right is drawn at
+// the origin, not off to the left, under the bars the wide one left.
 void TestBrowsingScrolling::narrowImageAfterScrolledWideOne()
 {
     const auto other = [](int x, int y) { return qRgb(255 - x, 255 - y, 0); };
@@ -113,34 +119,37 @@ void TestBrowsingScrolling::narrowImageAfterScrolledWideOne()
     shown(*m_view);
     QScrollBar* horizontal = m_view->horizontalScrollBar();
     QScrollBar* vertical = m_view->verticalScrollBar();
-    horizontal->setValue(30);
+    horizontal->setValue(100);
     vertical->setValue(20);
     const int horizontalMax = horizontal->maximum();
     const int verticalMax = vertical->maximum();
-    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(30, 20));
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(100, 20));
 
-    // Drawn shifted by the same amount, under the same bars.
     m_view->OnNextImage();
     QImage image = shown(*m_view);
-    QCOMPARE(image.pixel(0, 0), other(30, 20));
-    QCOMPARE(image.pixel(29, 19), other(59, 39));
-    QCOMPARE(image.pixel(30, 0), background(*m_view));
+    QCOMPARE(image.pixel(0, 0), other(0, 0));
+    QCOMPARE(image.pixel(59, 39), other(59, 39));
+    QCOMPARE(image.pixel(60, 0), background(*m_view));
+    QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(0, 0));
     QVERIFY(horizontal->isVisible());
     QVERIFY(vertical->isVisible());
     QCOMPARE(horizontal->maximum(), horizontalMax);
     QCOMPARE(vertical->maximum(), verticalMax);
-    QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(30, 20));
 
     // A resize leaves the bars as they are.
     m_view->resize(kViewSize + QSize(60, 40));
     image = shown(*m_view);
     QVERIFY(horizontal->isVisible());
     QCOMPARE(horizontal->maximum(), horizontalMax);
-    QCOMPARE(vertical->maximum(), verticalMax);
-    QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(30, 20));
-    QCOMPARE(image.pixel(0, 0), other(30, 20));
+    QCOMPARE(image.pixel(0, 0), other(0, 0));
+
+    // Back on the wide picture the position is its own again to choose.
+    m_view->OnPrevImage();
+    horizontal->setValue(30);
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(30, 0));
 
     // An initial update (New or Open) brings the view back to its origin.
+    m_view->OnNextImage();
     m_view->OnInitialUpdate();
     image = shown(*m_view);
     QVERIFY(!horizontal->isVisible());
@@ -149,38 +158,122 @@ void TestBrowsingScrolling::narrowImageAfterScrolledWideOne()
     QCOMPARE(m_document->m_nImageIndex, 2);
 }
 
-void TestBrowsingScrolling::wheelDoesNotScroll()
+// A tall narrow picture after a wide one scrolled right and down: across
+// it comes back to its left edge, down it keeps the position, and its
+// bottom row can be scrolled into view.
+void TestBrowsingScrolling::tallImageAfterScrolledWideOne()
 {
+    const auto tall = [](int x, int y) { return qRgb(x * 4, y % 256, y / 256 * 60); };
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, cardPixel)).isEmpty());
+    QVERIFY(!writeImage("pdf-2.ppm", ppm({50, 700}, tall)).isEmpty());
+    showFolder(1);
+    shown(*m_view);
+    QScrollBar* horizontal = m_view->horizontalScrollBar();
+    QScrollBar* vertical = m_view->verticalScrollBar();
+    horizontal->setValue(150);
+    vertical->setValue(25);
+
+    m_view->OnNextImage();
+    QImage image = shown(*m_view);
+    QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(0, 25));
+    QCOMPARE(image.pixel(0, 0), tall(0, 25));
+    QCOMPARE(image.pixel(49, 0), tall(49, 25));
+
+    vertical->setValue(vertical->maximum());
+    image = shown(*m_view);
+    const int client = m_view->viewport()->height();
+    // The last row shows, with the one pixel past it the bars allow.
+    QCOMPARE(vertical->value() + client - 1, 700);
+    QCOMPARE(image.pixel(0, client - 2), tall(0, 699));
+    QCOMPARE(image.pixel(0, client - 1), background(*m_view));
+}
+
+// The wheel moves a bar by the desktop's lines a notch (a line being the
+// bars' line step), at most a page; Shift turns it across. Over a bar it
+// does what it does over the picture.
+void TestBrowsingScrolling::wheelScrollsWhileBarsShow_data()
+{
+    QTest::addColumn<QString>("target"); // "viewport", "horizontal bar" or "vertical bar"
+    QTest::addColumn<QPoint>("delta");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QPoint>("lines"); // lines from (20, 20), before the page bound
+
+    const int none = Qt::NoModifier;
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("down") << "viewport" << QPoint(0, -120) << none << QPoint(0, 1);
+    QTest::newRow("up") << "viewport" << QPoint(0, 120) << none << QPoint(0, -1);
+    QTest::newRow("two notches down") << "viewport" << QPoint(0, -240) << none << QPoint(0, 2);
+    QTest::newRow("shift, down") << "viewport" << QPoint(0, -120) << shift << QPoint(1, 0);
+    QTest::newRow("shift, up") << "viewport" << QPoint(0, 120) << shift << QPoint(-1, 0);
+    QTest::newRow("tilted right") << "viewport" << QPoint(-120, 0) << none << QPoint(1, 0);
+    QTest::newRow("over the vertical bar")
+        << "vertical bar" << QPoint(0, -120) << none << QPoint(0, 1);
+    QTest::newRow("over the horizontal bar, shift")
+        << "horizontal bar" << QPoint(0, -120) << shift << QPoint(1, 0);
+    // Half a notch twice makes one.
+    QTest::newRow("half notches") << "viewport" << QPoint(0, -60) << none << QPoint(0, 1);
+}
+
+void TestBrowsingScrolling::wheelScrollsWhileBarsShow()
+{
+    QFETCH(QString, target);
+    QFETCH(QPoint, delta);
+    QFETCH(int, modifiers);
+    QFETCH(QPoint, lines);
+
     QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, cardPixel)).isEmpty());
     showFolder(1);
     shown(*m_view);
     QScrollBar* horizontal = m_view->horizontalScrollBar();
     QScrollBar* vertical = m_view->verticalScrollBar();
-    horizontal->setValue(10);
-    vertical->setValue(10);
+    QVERIFY(horizontal->isVisible() && vertical->isVisible());
+    horizontal->setValue(20);
+    vertical->setValue(20);
+    QWidget* widget = target == "viewport"       ? m_view->viewport()
+                      : target == "vertical bar" ? static_cast<QWidget*>(vertical)
+                                                 : static_cast<QWidget*>(horizontal);
 
-    for (QWidget* target :
-         {m_view->viewport(), static_cast<QWidget*>(horizontal), static_cast<QWidget*>(vertical)}) {
-        for (const QPoint delta : {QPoint(0, -120), QPoint(-120, 0), QPoint(0, 120)}) {
-            const QPointF at(target->width() / 2.0, target->height() / 2.0);
-            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(target, &wheel);
-        }
+    const int turns = std::abs(delta.x() + delta.y()) < 120 ? 2 : 1;
+    for (int turn = 0; turn < turns; ++turn) {
+        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+        QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
+                          Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
     }
-    // Page Down belongs to the main window (the next image): the view
-    // itself does not page.
-    QTest::keyClick(m_view->viewport(), Qt::Key_PageDown);
-    QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(10, 10));
-    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(10, 10));
 
-    // The bars themselves scroll.
-    horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    const QPoint moved(10 + horizontal->singleStep(),
-                       std::min(10 + vertical->pageStep(), vertical->maximum()));
-    QCOMPARE(QPoint(horizontal->value(), vertical->value()), moved);
-    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(moved.x(), moved.y()));
+    const int perNotch = QApplication::wheelScrollLines();
+    const QSize line = m_view->scrollModel().lineSize();
+    const auto moved = [perNotch](int lineCount, int step, int page) {
+        return std::clamp(lineCount * perNotch * step, -page, page);
+    };
+    const QPoint expected(std::clamp(20 + moved(lines.x(), line.width(), horizontal->pageStep()), 0,
+                                     horizontal->maximum()),
+                          std::clamp(20 + moved(lines.y(), line.height(), vertical->pageStep()), 0,
+                                     vertical->maximum()));
+    QVERIFY(expected != QPoint(20, 20));
+    QCOMPARE(QPoint(horizontal->value(), vertical->value()), expected);
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(expected.x(), expected.y()));
+}
+
+// A picture that fits after start-up has no bars, and the wheel moves
+// nothing; Page Down is the main window's (the next picture), not the
+// view's.
+void TestBrowsingScrolling::wheelDoesNothingWithoutBars()
+{
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({60, 40}, cardPixel)).isEmpty());
+    showFolder(1);
+    shown(*m_view);
+    QVERIFY(!m_view->horizontalScrollBar()->isVisible());
+    const ScrollModel before = m_view->scrollModel();
+    for (const QPoint delta : {QPoint(0, -120), QPoint(-120, 0), QPoint(0, 120)}) {
+        const QPointF at(30, 20);
+        QWheelEvent wheel(at, m_view->viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_view->viewport(), &wheel);
+    }
+    QTest::keyClick(m_view->viewport(), Qt::Key_PageDown);
+    QVERIFY(m_view->scrollModel() == before);
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(0, 0));
 }
 
 namespace {

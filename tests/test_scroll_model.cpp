@@ -36,7 +36,10 @@ private slots:
     void defaultPageAndLine();
     void imageSetsTheBars_data();
     void imageSetsTheBars();
-    void fittingImageKeepsScrollState();
+    void fittingImageComesBackIntoView();
+    void steppedImageKeepsPositionWhereItCan_data();
+    void steppedImageKeepsPositionWhereItCan();
+    void hiddenBarsForAFittedPicture();
     void positionStaysWithinRange();
 };
 
@@ -118,7 +121,9 @@ void TestScrollModel::imageSetsTheBars()
     QCOMPARE(vertical.maxPosition(), verticalMax);
 }
 
-void TestScrollModel::fittingImageKeepsScrollState()
+// A picture that fits keeps the bars an earlier one left, but not a
+// position that would draw it outside the client area.
+void TestScrollModel::fittingImageComesBackIntoView()
 {
     ScrollModel model = afterInitialUpdate();
     drawUntilSettled(model, QSize(400, 300));
@@ -126,13 +131,81 @@ void TestScrollModel::fittingImageKeepsScrollState()
     model.scrollTo(ScrollModel::Vertical, 40);
     const ScrollModel scrolled = model;
 
-    model.fitToImage(QSize(50, 40));
-    QVERIFY(model == scrolled);
-    QCOMPARE(model.position(), QPoint(120, 40));
-
-    // The same wide image again changes nothing either.
+    // The same wide image again changes nothing.
     model.fitToImage(QSize(400, 300));
     QVERIFY(model == scrolled);
+
+    model.fitToImage(QSize(50, 40));
+    QCOMPARE(model.position(), QPoint(0, 0));
+    QCOMPARE(model.totalSize(), scrolled.totalSize());
+    QVERIFY(model.bar(ScrollModel::Horizontal).visible);
+    QVERIFY(model.bar(ScrollModel::Vertical).visible);
+    QCOMPARE(model.bar(ScrollModel::Horizontal).maxPosition(),
+             scrolled.bar(ScrollModel::Horizontal).maxPosition());
+
+    // Not scrolled, a fitting picture leaves everything as it was.
+    const ScrollModel atOrigin = model;
+    model.fitToImage(QSize(50, 40));
+    QVERIFY(model == atOrigin);
+}
+
+// After a 400 x 300 picture scrolled to (120, 40) in a 200 x 150 client,
+// the next picture keeps each coordinate where it can be scrolled to, and
+// is clamped into its own range otherwise.
+void TestScrollModel::steppedImageKeepsPositionWhereItCan_data()
+{
+    QTest::addColumn<QSize>("next");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<int>("verticalMax");
+
+    // Client 183 x 133 beside the bars.
+    QTest::newRow("small") << QSize(50, 40) << QPoint(0, 0) << 0;
+    QTest::newRow("tall and narrow") << QSize(60, 900) << QPoint(0, 40) << 900 - 133 + 1;
+    QTest::newRow("wide and low") << QSize(900, 60) << QPoint(120, 0) << 0;
+    // The recompute of the sizes clamps to total - client before the range
+    // grows by one.
+    QTest::newRow("a little wider") << QSize(250, 300) << QPoint(250 - 183, 40) << 300 - 133 + 1;
+    QTest::newRow("larger") << QSize(800, 600) << QPoint(120, 40) << 600 - 133 + 1;
+}
+
+void TestScrollModel::steppedImageKeepsPositionWhereItCan()
+{
+    QFETCH(QSize, next);
+    QFETCH(QPoint, position);
+    QFETCH(int, verticalMax);
+
+    ScrollModel model = afterInitialUpdate();
+    drawUntilSettled(model, QSize(400, 300));
+    model.scrollTo(ScrollModel::Horizontal, 120);
+    model.scrollTo(ScrollModel::Vertical, 40);
+
+    drawUntilSettled(model, next);
+    QCOMPARE(model.position(), position);
+    const QSize client = model.clientSize();
+    // Some of the picture shows.
+    QVERIFY(position.x() < next.width() && position.y() < next.height());
+    if (next.height() > client.height()) {
+        // The bottom can be reached: one row past the last.
+        QCOMPARE(model.bar(ScrollModel::Vertical).maxPosition(), verticalMax);
+        model.scrollTo(ScrollModel::Vertical, 1 << 20);
+        QCOMPARE(model.position().y() + client.height() - 1, next.height());
+    }
+}
+
+void TestScrollModel::hiddenBarsForAFittedPicture()
+{
+    ScrollModel model = afterInitialUpdate();
+    drawUntilSettled(model, QSize(400, 300));
+    model.scrollTo(ScrollModel::Horizontal, 50);
+    model.hideBars();
+    QVERIFY(!model.bar(ScrollModel::Horizontal).visible);
+    QVERIFY(!model.bar(ScrollModel::Vertical).visible);
+    QCOMPARE(model.position(), QPoint(0, 0));
+    QCOMPARE(model.clientSize(), kClient);
+    // Back at the natural size, the next draw sets the bars again.
+    drawUntilSettled(model, QSize(400, 300));
+    QVERIFY(model.bar(ScrollModel::Horizontal).visible);
+    QCOMPARE(model.position(), QPoint(0, 0));
 }
 
 void TestScrollModel::positionStaysWithinRange()

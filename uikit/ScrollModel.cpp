@@ -104,8 +104,10 @@ void ScrollModel::fitToImage(QSize image)
     // An image taller than the client area needs the bars as much as a
     // wider one: without them its lower part could never be seen.
     const QSize client = clientSize();
-    if (image.width() <= client.width() && image.height() <= client.height())
+    if (image.width() <= client.width() && image.height() <= client.height()) {
+        clampTo(image);
         return;
+    }
     if (!(m_hasSizes && m_total == image && m_page == client)) {
         setScrollSizes(image, client);
         // One more than the bars' own maximum for this total, so the bars
@@ -114,4 +116,28 @@ void ScrollModel::fitToImage(QSize image)
         setScrollRange(Vertical, 0, image.height());
     }
     showBothBars();
+    clampTo(image);
+}
+
+void ScrollModel::clampTo(QSize image)
+{
+    const QSize client = clientSize();
+    // As far as the bars' own range lets a picture of this size go: one
+    // pixel past its last column or row, nothing for one that fits.
+    const auto furthest = [](int extent, int clientExtent) {
+        return extent <= clientExtent ? 0 : extent - clientExtent + 1;
+    };
+    m_horizontal.position =
+        std::min(m_horizontal.position, furthest(image.width(), client.width()));
+    m_vertical.position = std::min(m_vertical.position, furthest(image.height(), client.height()));
+}
+
+void ScrollModel::hideBars()
+{
+    m_hasSizes = true;
+    m_total = QSize(0, 0);
+    m_page = QSize(0, 0);
+    m_line = QSize(0, 0);
+    m_horizontal = Bar{};
+    m_vertical = Bar{};
 }

@@ -59,8 +59,17 @@ public:
     // fit the client area, the scroll sizes become the image's size and the
     // page the client size (unless they already are), each bar's range runs
     // from 0 to the image's extent, and both bars show. An image that fits
-    // leaves everything as it was.
+    // leaves the bars as they were.
+    //
+    // Either way the position is then kept only where the image can be
+    // scrolled to: an image is never left drawn wholly outside the client
+    // area by the position an earlier, larger one was scrolled to.
     void fitToImage(QSize image);
+    // Hides both bars and brings the position back to the origin, for a
+    // picture drawn whole within the client area.
+    void hideBars();
+    // The client area with no bar shown.
+    QSize fullClientSize() const { return m_fullClient; }
 
     const Bar& bar(Axis axis) const { return axis == Horizontal ? m_horizontal : m_vertical; }
     QPoint position() const { return {m_horizontal.position, m_vertical.position}; }
@@ -71,6 +80,7 @@ public:
 private:
     Bar& barRef(Axis axis) { return axis == Horizontal ? m_horizontal : m_vertical; }
     void updateBars();
+    void clampTo(QSize image);
 
     QSize m_fullClient;
     QSize m_barExtent;

@@ -7,6 +7,11 @@ StatusBar::StatusBar(const Texts& texts, QWidget* parent)
 {
     m_message->setTextFormat(Qt::PlainText);
     addWidget(m_message, 1);
+    m_where = new QLabel(this);
+    m_where->setObjectName(QStringLiteral("wherePane"));
+    m_where->setTextFormat(Qt::PlainText);
+    m_where->hide();
+    addPermanentWidget(m_where);
     m_caps = addIndicator(texts.capsLock, QStringLiteral("capsLockPane"));
     m_num = addIndicator(texts.numLock, QStringLiteral("numLockPane"));
     m_scroll = addIndicator(texts.scrollLock, QStringLiteral("scrollLockPane"));
@@ -54,6 +59,18 @@ void StatusBar::showIdle()
 QString StatusBar::messageText() const
 {
     return m_message->text();
+}
+
+void StatusBar::setWhere(const QString& text)
+{
+    m_where->setText(text);
+    m_where->setAccessibleName(text);
+    m_where->setVisible(!text.isEmpty());
+}
+
+QString StatusBar::whereText() const
+{
+    return m_where->text();
 }
 
 void StatusBar::setLockKeys(const LockKeyState& state)

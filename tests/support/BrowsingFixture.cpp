@@ -12,12 +12,12 @@ namespace fixtures {
 
 QImage BrowsingFixture::shown(COrvaneView& view)
 {
-    // The shown picture is decoded in the background; its draw comes once
-    // the decode is back.
+    // The shown picture is decoded in the background, and so is its smaller
+    // copy for the zoom; its draw comes once they are back.
     view.viewport()->grab();
     QElapsedTimer waited;
     waited.start();
-    while (view.isLoading() && waited.elapsed() < kDecodeWait) {
+    while ((view.isLoading() || view.isScaling()) && waited.elapsed() < kDecodeWait) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         view.viewport()->grab();
     }

@@ -23,7 +23,8 @@ public:
     static constexpr int kDecodeWait = 60000;
 
     // Lets the view's draws and bar updates run until nothing changes, as the
-    // event loop would, and gives what the client area then shows.
+    // event loop would, the shown picture decoded and its smaller copy for
+    // the zoom made, and gives what the client area then shows.
     static QImage shown(COrvaneView& view);
     static QRgb background(const COrvaneView& view);
     static bool isBlank(const QImage& image, QRgb colour);

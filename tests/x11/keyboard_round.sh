@@ -66,9 +66,9 @@ sleep 1
 xdotool windowfocus --sync "$main"
 shot start
 
-# 抓图动作 has no mnemonic: Alt+H opens 帮助(&H), Left the pop-up before it,
-# whose first item is 提取图片.
-keys alt+h Left Return
+# 抓图动作 has no mnemonic: Alt+H opens 帮助(&H), Left Left the first pop-up
+# (查看 stands between), whose first item is 提取图片.
+keys alt+h Left Left Return
 await "Open" >/dev/null
 sleep 0.5
 xdotool type --delay 30 "$scratch/two-images.pdf"
@@ -112,7 +112,13 @@ shot back
 keys space
 shot forth
 [ "$(differing home forth)" = "0" ] || fail "Space did not show the next image again"
-echo "browsed and scrolled: Page Down, arrows, End, Home, Backspace, Space"
+keys f
+shot fitted
+[ "$(differing forth fitted)" != "0" ] || fail "F did not fit the image to the window"
+keys f
+shot natural
+[ "$(differing forth natural)" = "0" ] || fail "F again did not bring back the natural size"
+echo "browsed and scrolled: Page Down, arrows, End, Home, Backspace, Space, F"
 
 keys alt+h Return
 about=$(await "关于 Orvane" 10)
@@ -124,7 +130,7 @@ xdotool windowfocus --sync "$main"
 echo "About box $about opened with Alt+H Enter and closed with Esc"
 
 # 退出(&X) is the last item of the first pop-up.
-keys alt+h Left Up Return
+keys alt+h Left Left Up Return
 for _ in $(seq 1 50); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2

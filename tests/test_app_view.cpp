@@ -1,0 +1,398 @@
+#include "app/CMainFrame.h"
+#include "browsing/COrvaneDoc.h"
+#include "browsing/COrvaneView.h"
+#include "browsing/ThumbnailModel.h"
+#include "browsing/ThumbnailStrip.h"
+#include "res/ResourceIds.h"
+#include "support/AppFixture.h"
+#include "support/ImageFixtures.h"
+#include "support/Pictures.h"
+#include "support/WidgetProbes.h"
+#include "uikit/StatusBar.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QListView>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+void settle(CMainFrame* frame)
+{
+    frame->view()->viewport()->repaint();
+    QVERIFY(QTest::qWaitFor([frame] { return !frame->view()->isLoading(); }, 60000));
+    for (int round = 0; round < 4; ++round) {
+        frame->view()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+}
+
+QString whereLabel(CMainFrame* frame)
+{
+    return frame->messageBar()->findChild<QLabel*>(QStringLiteral("wherePane"))->text();
+}
+
+QRgb stripes(int x, int y)
+{
+    return qRgb((x * 7) % 256, (y * 5) % 256, (x + y) % 256);
+}
+} // namespace
+
+// The view menu, its keys, the status bar's account of the browse, the
+// clipboard, full screen and the thumbnail strip in the main window.
+class TestAppView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void viewMenuHoldsTheCommands();
+    void keysZoomTheShownPicture();
+    void statusBarSaysWhereTheBrowseStands();
+    void copyPutsTheShownPictureOnTheClipboard();
+    void fullScreenAndBack();
+    void zoomAndStripAreRemembered();
+    void defaultsWriteNothing();
+    void stripOfAThousandsStrongFolder();
+
+private:
+    std::unique_ptr<COrvaneApp> startOn(const QString& folder, int index);
+
+    fixtures::AppFixture m_fixture;
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void TestAppView::init()
+{
+    m_fixture.resetSettings();
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    QVERIFY(writeFile(m_folder->filePath("pdf-1.ppm"), ppm({1500, 1000}, stripes)));
+    QVERIFY(writeFile(m_folder->filePath("pdf-2.ppm"), ppm({300, 200}, cardPixel)));
+    QVERIFY(writeFile(m_folder->filePath("pdf-3.ppm"), solidPpm({20, 10}, qRgb(9, 99, 199))));
+}
+
+std::unique_ptr<COrvaneApp> TestAppView::startOn(const QString& folder, int index)
+{
+    auto app = fixtures::AppFixture::startActive();
+    if (!app)
+        return nullptr;
+    COrvaneDoc* document = app->mainFrame()->document();
+    document->m_strImageFolder = folder;
+    document->m_nImageIndex = index;
+    settle(app->mainFrame());
+    return app;
+}
+
+void TestAppView::viewMenuHoldsTheCommands()
+{
+    auto app = fixtures::AppFixture::start();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    QStringList titles;
+    for (QAction* popup : frame->menuBar()->actions())
+        titles.append(popup->text());
+    QCOMPARE(titles, (QStringList{"抓图动作", "查看", "帮助(&H)"}));
+
+    QMenu* view = frame->menuBar()->actions()[1]->menu();
+    QStringList items;
+    for (QAction* item : view->actions())
+        items.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    QCOMPARE(items, (QStringList{"适合窗口", "实际大小", "放大", "缩小", "-", "全屏", "-",
+                                 "缩略图栏", "-", "复制图片"}));
+    const struct
+    {
+        int id;
+        const char* keys;
+        bool toggle;
+    } expected[] = {
+        {ids::ID_VIEW_FIT, "F", true},
+        {ids::ID_VIEW_NATURAL, "Ctrl+0", false},
+        {ids::ID_VIEW_ZOOM_IN, "Ctrl+=; Ctrl++", false},
+        {ids::ID_VIEW_ZOOM_OUT, "Ctrl+-", false},
+        {ids::ID_VIEW_FULL_SCREEN, "F11", true},
+        {ids::ID_VIEW_THUMBNAILS, "", true},
+        {ids::ID_EDIT_COPY, "Ctrl+C; Ctrl+Ins", false},
+    };
+    for (const auto& command : expected) {
+        QAction* action = fixtures::AppFixture::menuAction(frame, command.id);
+        QVERIFY(action);
+        QCOMPARE(fixtures::AppFixture::popupHolding(frame, action), view);
+        QCOMPARE(QKeySequence::listToString(action->shortcuts(), QKeySequence::PortableText),
+                 QString::fromLatin1(command.keys));
+        QCOMPARE(action->isCheckable(), command.toggle);
+        if (command.toggle)
+            QVERIFY(!action->isChecked()); // all off by default
+        // The toolbar keeps its four buttons.
+        QVERIFY(!fixtures::AppFixture::toolbarAction(frame, command.id));
+    }
+    int buttons = 0;
+    for (QAction* action : frame->toolBar()->actions())
+        buttons += action->isSeparator() ? 0 : 1;
+    QCOMPARE(buttons, 4);
+}
+
+void TestAppView::keysZoomTheShownPicture()
+{
+    auto app = startOn(m_folder->path(), 1);
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    COrvaneView* view = frame->view();
+    QVERIFY(view->horizontalScrollBar()->isVisible());
+    QAction* fit = frame->action(ids::ID_VIEW_FIT);
+
+    fixtures::AppFixture::press(frame, QKeySequence("F"));
+    settle(frame);
+    QCOMPARE(view->zoom().mode(), ZoomModel::Mode::Fit);
+    QVERIFY(fit->isChecked());
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    QVERIFY(!view->whereText().endsWith(QStringLiteral("  100%")));
+
+    fixtures::AppFixture::press(frame, QKeySequence("F"));
+    settle(frame);
+    QCOMPARE(view->zoom().mode(), ZoomModel::Mode::Natural);
+    QVERIFY(!fit->isChecked());
+
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+="));
+    QCOMPARE(view->zoom().fixedFactor(), 1.5);
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl++"));
+    QCOMPARE(view->zoom().fixedFactor(), 2.0);
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+-"));
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+-"));
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+-"));
+    QCOMPARE(view->zoom().fixedFactor(), 2.0 / 3);
+    settle(frame);
+    QVERIFY(view->whereText().endsWith(QStringLiteral("  67%")));
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+0"));
+    settle(frame);
+    QCOMPARE(view->zoom().mode(), ZoomModel::Mode::Natural);
+    QCOMPARE(whereLabel(frame), QStringLiteral("1 / 3  pdf-1.ppm  1500 \u00d7 1000  100%"));
+
+    // The mode stays with the next picture.
+    fixtures::AppFixture::press(frame, QKeySequence("F"));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageDown));
+    settle(frame);
+    QCOMPARE(view->zoom().mode(), ZoomModel::Mode::Fit);
+    QCOMPARE(frame->document()->m_nImageIndex, 2);
+}
+
+// The label stands before the lock panes and follows every step, zoom
+// and draw; a screen reader hears the same.
+void TestAppView::statusBarSaysWhereTheBrowseStands()
+{
+    auto app = fixtures::AppFixture::startActive();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    auto* where = frame->messageBar()->findChild<QLabel*>(QStringLiteral("wherePane"));
+    QVERIFY(where);
+    auto* caps = frame->messageBar()->findChild<QLabel*>(QStringLiteral("capsLockPane"));
+    QVERIFY(caps);
+    settle(frame);
+    QCOMPARE(where->text(), QString());
+    QVERIFY(where->isHidden());
+
+    frame->document()->m_strImageFolder = m_folder->path();
+    frame->document()->m_nImageIndex = 2;
+    settle(frame);
+    QCOMPARE(where->text(), QStringLiteral("2 / 3  pdf-2.ppm  300 \u00d7 200  100%"));
+    QVERIFY(where->isVisible());
+    QCOMPARE(fixtures::accessibleName(where).value(), where->text());
+    QVERIFY(where->geometry().right() < caps->geometry().left());
+
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageDown));
+    settle(frame);
+    QCOMPARE(where->text(), QStringLiteral("3 / 3  pdf-3.ppm  20 \u00d7 10  100%"));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageUp));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageUp));
+    settle(frame);
+    QCOMPARE(where->text(), QStringLiteral("1 / 3  pdf-1.ppm  1500 \u00d7 1000  100%"));
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+-"));
+    settle(frame);
+    QCOMPARE(where->text(), QStringLiteral("1 / 3  pdf-1.ppm  1500 \u00d7 1000  67%"));
+    QCOMPARE(fixtures::accessibleName(where).value(), where->text());
+
+    // A new document shows nothing, and the label goes.
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+N"));
+    settle(frame);
+    QCOMPARE(where->text(), QString());
+}
+
+// The clipboard holds the shown picture at its own size, whatever the zoom.
+void TestAppView::copyPutsTheShownPictureOnTheClipboard()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    auto app = startOn(m_folder->path(), 0);
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    // Nothing shown: nothing copied.
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+C"));
+    QVERIFY(clipboard->image().isNull());
+
+    frame->document()->m_nImageIndex = 2;
+    settle(frame);
+    fixtures::AppFixture::press(frame, QKeySequence("F"));
+    settle(frame);
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+C"));
+    const QImage copied = clipboard->image();
+    QCOMPARE(copied.size(), QSize(300, 200));
+    for (int y = 0; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x)
+            if (copied.pixel(x, y) != cardPixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel %1, %2 differs").arg(x).arg(y)));
+
+    // Ctrl+Ins too, for the next picture.
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageDown));
+    settle(frame);
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+Ins"));
+    const QImage solid = clipboard->image();
+    QCOMPARE(solid.size(), QSize(20, 10));
+    QCOMPARE(solid.pixel(19, 9), qRgb(9, 99, 199));
+}
+
+void TestAppView::fullScreenAndBack()
+{
+    auto app = startOn(m_folder->path(), 1);
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    QAction* fullScreen = frame->action(ids::ID_VIEW_FULL_SCREEN);
+    QVERIFY(!frame->isFullScreen());
+
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_F11));
+    QVERIFY(QTest::qWaitFor([frame] { return frame->isFullScreen(); }));
+    QVERIFY(fullScreen->isChecked());
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_F11));
+    QVERIFY(QTest::qWaitFor([frame] { return !frame->isFullScreen(); }));
+    QVERIFY(!fullScreen->isChecked());
+
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_F11));
+    QVERIFY(QTest::qWaitFor([frame] { return frame->isFullScreen(); }));
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_Escape));
+    QVERIFY(QTest::qWaitFor([frame] { return !frame->isFullScreen(); }));
+    QVERIFY(!fullScreen->isChecked());
+    // Esc out of full screen does nothing else.
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_Escape));
+    QVERIFY(frame->isVisible());
+    QCOMPARE(frame->document()->m_nImageIndex, 1);
+}
+
+void TestAppView::zoomAndStripAreRemembered()
+{
+    {
+        auto app = startOn(m_folder->path(), 1);
+        QVERIFY(app);
+        CMainFrame* frame = app->mainFrame();
+        QVERIFY(!frame->isThumbnailStripShown());
+        fixtures::AppFixture::press(frame, QKeySequence("F"));
+        frame->action(ids::ID_VIEW_THUMBNAILS)->trigger();
+        QVERIFY(frame->isThumbnailStripShown());
+        QVERIFY(frame->action(ids::ID_VIEW_THUMBNAILS)->isChecked());
+        frame->close();
+        app->saveProfileSettings();
+    }
+    {
+        QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
+        QCOMPARE(settings.value("View/Zoom").toString(), QStringLiteral("fit"));
+        QCOMPARE(settings.value("View/ThumbnailStrip").toBool(), true);
+    }
+    auto app = fixtures::AppFixture::startActive();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    QCOMPARE(frame->view()->zoom().mode(), ZoomModel::Mode::Fit);
+    QVERIFY(frame->action(ids::ID_VIEW_FIT)->isChecked());
+    QVERIFY(frame->isThumbnailStripShown());
+    QVERIFY(frame->thumbnailStrip()->isVisible());
+
+    // Back to the defaults, and the entries go.
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+0"));
+    frame->action(ids::ID_VIEW_THUMBNAILS)->trigger();
+    QVERIFY(!frame->isThumbnailStripShown());
+    frame->close();
+    app->saveProfileSettings();
+    QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
+    QVERIFY(!settings.contains("View/Zoom"));
+    QVERIFY(!settings.contains("View/ThumbnailStrip"));
+}
+
+void TestAppView::defaultsWriteNothing()
+{
+    auto app = startOn(m_folder->path(), 1);
+    QVERIFY(app);
+    QCOMPARE(app->mainFrame()->view()->zoom().mode(), ZoomModel::Mode::Natural);
+    app->mainFrame()->close();
+    app->saveProfileSettings();
+    QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
+    QVERIFY(!settings.childGroups().contains("View"));
+}
+
+// Ten thousand pictures: the strip opens with the few thumbnails it shows
+// decoded, the shown one selected, and a click steps the view. Closed, it
+// decodes nothing.
+void TestAppView::stripOfAThousandsStrongFolder()
+{
+    QTemporaryDir many;
+    QVERIFY(many.isValid());
+    const QByteArray tiny = solidPpm({6, 4}, qRgb(120, 60, 30));
+    constexpr int kPictures = 10000;
+    for (int i = 1; i <= kPictures; ++i)
+        QVERIFY(
+            writeFile(many.filePath(QStringLiteral("pdf-%1.ppm").arg(i, 5, 10, QChar('0'))), tiny));
+    auto app = startOn(many.path(), 1);
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    ThumbnailStrip* strip = frame->thumbnailStrip();
+    QVERIFY(strip);
+    ThumbnailModel* model = strip->model();
+    // Closed, the strip takes no part in browsing.
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageDown));
+    settle(frame);
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(model->decodesMade(), 0);
+
+    QAction* toggle = fixtures::AppFixture::menuAction(frame, ids::ID_VIEW_THUMBNAILS);
+    QVERIFY(toggle);
+    toggle->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(strip));
+    QListView* list = strip->listView();
+    list->viewport()->repaint();
+    QVERIFY(QTest::qWaitFor([model] { return model->decodesMade() > 0; }, 20000));
+    model->waitForDecodes();
+    list->viewport()->repaint();
+    model->waitForDecodes();
+    QCOMPARE(model->rowCount(), kPictures);
+    // Only what fits in the strip's width, not the folder.
+    const int visible = list->viewport()->width() / list->gridSize().width() + 2;
+    QVERIFY2(model->decodesMade() <= visible + 2,
+             qPrintable(QStringLiteral("%1 decodes").arg(model->decodesMade())));
+    qInfo("%d thumbnails decoded for %d cells in view", model->decodesMade(), visible - 2);
+    QCOMPARE(list->currentIndex().row(), 1);
+    QVERIFY(!model->data(model->index(1), Qt::DecorationRole).value<QImage>().isNull());
+
+    // A click on the fourth thumbnail shows the fourth picture.
+    const QRect fourth = list->visualRect(model->index(3));
+    QVERIFY(list->viewport()->rect().contains(fourth.center()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, fourth.center());
+    settle(frame);
+    QCOMPARE(frame->document()->m_nImageIndex, 4);
+    QVERIFY(frame->view()->whereText().startsWith(QStringLiteral("4 / 10000  pdf-00004.ppm")));
+    QCOMPARE(list->currentIndex().row(), 3);
+
+    // A jump far into the folder scrolls the strip there, and decodes only
+    // what it then shows.
+    const int before = model->decodesMade();
+    frame->view()->showPosition(9000);
+    settle(frame);
+    list->viewport()->repaint();
+    model->waitForDecodes();
+    QCOMPARE(list->currentIndex().row(), 8999);
+    QVERIFY(model->decodesMade() - before <= visible + 2);
+    QVERIFY(model->decodesMade() > before);
+}
+
+QTEST_MAIN(TestAppView)
+#include "test_app_view.moc"
