@@ -4,6 +4,7 @@
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"
+#include "imageio/RowConversion.h"
 #include "system/Paths.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,7 +29,8 @@
 // plugin table's export checks and FreeImage_SaveToHandle: nothing that
 // changes the library's own state (FreeImage_Initialise, SetOutputMessage,
 // SetPluginEnabled) and nothing that uses strtok (GetFIFFromFilename),
-// which only the user-interface thread calls. Beyond the library, a save
+// which only the user-interface thread calls. The row-batch conversion
+// keeps its zlib and libjpeg state in the call as well. Beyond the library, a save
 // writes a temporary file beside its result, sets its mode to the one a new
 // file gets and renames it over the result; then the tool file is deleted.
 // Files whose names touch are in one group, so no two workers act on the
@@ -133,6 +136,25 @@ FileOutcome failed(const FoundFile& file, Failure failure)
     return {file.name, FileOutcome::Kind::Failed, std::move(failure)};
 }
 
+// The whole picture loaded, copied where the type needs it, and saved.
+Expected<void> convertWhole(const OutputTypeInfo& type, const FoundFile& intermediate,
+                            const QString& outputPath, const Cancellation& cancel)
+{
+    const Expected<FreeImageBitmap> loaded = Netpbm::load(intermediate.path, &cancel);
+    if (!loaded)
+        return loaded.failure();
+    if (cancel.isCancelled())
+        return Failure{QStringLiteral("cancelled")};
+    if (const unsigned depth = copyDepth(type, *loaded)) {
+        const FreeImageBitmap copy =
+            depth == 8 ? loaded->convertTo8Bits() : loaded->convertTo24Bits();
+        if (!copy)
+            return Failure{QStringLiteral("no %1-bit copy could be made").arg(depth)};
+        return copy.saveReplacing(type.format, outputPath, type.saveFlags, &cancel);
+    }
+    return loaded->saveReplacing(type.format, outputPath, type.saveFlags, &cancel);
+}
+
 // One tool file: read as FreeImage's PPM reader reads the whole Netpbm
 // family, whatever the extension, saved in the type beside itself, and
 // deleted once its result is in place. A file that fails the checks stays
@@ -141,31 +163,21 @@ FileOutcome failed(const FoundFile& file, Failure failure)
 FileOutcome convertOne(const OutputTypeInfo& type, const QString& outputFolder,
                        const FoundFile& intermediate, const Cancellation& cancel)
 {
-    const Expected<FreeImageBitmap> loaded = Netpbm::load(intermediate.path, &cancel);
-    if (cancel.isCancelled())
-        return {intermediate.name, FileOutcome::Kind::Cancelled, {}};
-    if (!loaded)
-        return failed(intermediate, loaded.failure());
-
     const QString outputName = outputNameOf(type, intermediate);
     const bool inPlace = outputName == intermediate.name;
     const QString outputPath = QDir(outputFolder).filePath(outputName);
 
-    Expected<void> saved;
-    if (const unsigned depth = copyDepth(type, *loaded)) {
-        const FreeImageBitmap copy =
-            depth == 8 ? loaded->convertTo8Bits() : loaded->convertTo24Bits();
-        if (!copy)
-            return failed(intermediate,
-                          {QStringLiteral("no %1-bit copy could be made").arg(depth)});
-        saved = copy.saveReplacing(type.format, outputPath, type.saveFlags, &cancel);
-    } else {
-        saved = loaded->saveReplacing(type.format, outputPath, type.saveFlags, &cancel);
-    }
-    if (!saved) {
+    // PNG and JPEG of the tool's raw files go a batch of rows at a time;
+    // the rest is loaded whole.
+    std::optional<Expected<void>> saved = RowConversion::convert(
+        intermediate.path, {type.format, type.saveFlags, type.convertTo24Bits}, outputPath,
+        &cancel);
+    if (!saved)
+        saved = convertWhole(type, intermediate, outputPath, cancel);
+    if (!*saved) {
         if (cancel.isCancelled())
             return {intermediate.name, FileOutcome::Kind::Cancelled, {}};
-        return failed(intermediate, saved.failure());
+        return failed(intermediate, saved->failure());
     }
     if (!inPlace && !Paths::removeFile(intermediate.path))
         qCDebug(lcExtraction) << "converted, but the tool file stays:" << intermediate.path

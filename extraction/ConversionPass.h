@@ -12,7 +12,8 @@
 
 // Converts a list of the tool's files to one output type on a pool of
 // workers, each holding at most one decoded picture (and its copy, where
-// the type needs one) at a time. The folder ends up as the files converted
+// the type needs one) at a time; PNG and JPEG of the tool's raw files hold
+// a batch of rows instead (imageio/RowConversion.h). The folder ends up as the files converted
 // one after another in list order would leave it, whatever the timing:
 // files whose names touch (one's result is another's name, or two share a
 // result) are converted by one task in list order, so the later one in the

@@ -39,7 +39,15 @@ struct Options
     // holds several pixels or an index no neighbour predicts.
     int packedLevel = 6;
     RowFilter packedFilter = RowFilter::None;
+    // zlib's levels (1..9) for a picture too large to compress at once
+    // (Deflate::Streamed in PngEncoder.h), for the same two kinds of rows.
+    int streamLevel = 6;
+    int packedStreamLevel = 6;
 };
+
+// Whether the filtered rows of a picture (`rowBytes` each, without the
+// filter byte) are few enough to be held and compressed at once.
+bool fitsWhole(size_t rowBytes, size_t height);
 
 // Whether `write` puts out this bitmap, saved with FreeImage's PNG `flags`:
 // grey, palette, RGB and 16-bit grey and RGB bitmaps without transparency,

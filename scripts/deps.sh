@@ -11,7 +11,8 @@ orvane_build_dir=${ORVANE_BUILD_DIR:-$orvane_root/build}
 # installs only these.
 orvane_packages=(
     cmake g++ make ccache pkg-config
-    qt6-base-dev libfreeimage-dev libdeflate-dev poppler-utils
+    qt6-base-dev libfreeimage-dev libdeflate-dev zlib1g-dev libjpeg62-turbo-dev
+    poppler-utils
     qt6-translations-l10n
     fonts-wqy-microhei libfontconfig-dev
     libx11-dev
@@ -26,6 +27,7 @@ orvane_test_packages=(
     desktop-file-utils appstream man-db
     dpkg-dev file lintian
     qpdf
+    mupdf-tools
 )
 
 # What scripts/sanitize.sh and scripts/fuzz.sh need on top: clang with its
