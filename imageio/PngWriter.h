@@ -41,7 +41,13 @@ struct Options
     RowFilter packedFilter = RowFilter::None;
     // zlib's levels (1..9) for a picture too large to compress at once
     // (Deflate::Streamed in PngEncoder.h), for the same two kinds of rows.
-    int streamLevel = 6;
+    // At 5 the stream's photos and flat art come out 2 to 3 % smaller than
+    // FreeImage's files at 0.5 to 0.6 of its CPU time; packed rows keep 6,
+    // since at 5 scanned pages grow to within a hair of 1 % over. libdeflate
+    // at once stays the choice where the rows fit: on photos it takes half
+    // the stream's time for 0.7 % more bytes, and it is both faster and
+    // tighter on scanned pages.
+    int streamLevel = 5;
     int packedStreamLevel = 6;
 };
 
