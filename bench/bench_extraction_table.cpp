@@ -2,14 +2,14 @@
 // pass as it was before it went by rows, each in one run:
 //
 // - photos: six photo-like 2400 x 1800 pictures on pages 1 to 3. PNG, in
-//   wall time (tool and pass), against "pdfimages -png" and "mutool
-//   extract"; its bytes against FreeImage's PNG writer at its default
-//   level 6; JPEG, in CPU time (tool and pass, and the pass alone), against
-//   the whole-picture pass (the picture loaded whole, its 24-bit copy, and
+//   wall time, the program's extraction job (the pass behind the tool) and
+//   the tool then the pass, against "pdfimages -png" and "mutool extract"; its bytes against
+//   FreeImage's PNG writer at its default level 6; JPEG, in CPU time (tool and pass, and the pass
+//   alone), against the whole-picture pass (the picture loaded whole, its 24-bit copy, and
 //   FreeImage's JPEG writer), a copy of which is kept here.
 // - pages: a 60-page PDF, one photo-like 1200 x 900 picture a page, every
-//   page to PNG ("-f 1 -l 60"), in wall time, against one "pdfimages -png"
-//   run over the same pages.
+//   page to PNG ("-f 1 -l 60"), in wall time, the job and the tool then the
+//   pass, against one "pdfimages -png" run over the same pages.
 // - huge: one 12000 x 9000 photo-like tool file to PNG, the pass alone: its
 //   peak memory above what the process held before it, its wall time and
 //   its bytes, against the whole-picture pass (the picture loaded whole and
@@ -25,12 +25,14 @@
 #include "BenchSupport.h"
 #include "extraction/ConversionPass.h"
 #include "extraction/ConvertIntermediates.h"
+#include "extraction/ExtractionJob.h"
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"
 #include "support/NetpbmFixture.h"
 #include "support/PdfFixture.h"
 #include "support/Pictures.h"
+#include "system/ChildProcess.h"
 #include "system/FileFinder.h"
 #include "system/Paths.h"
 
@@ -38,6 +40,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -60,6 +63,7 @@ enum class Tool
     Png,      // pdfimages -png
     Mutool,   // mutool extract, which writes PNG itself
     Prepared, // the tool file is copied in beforehand, untimed
+    Job,      // the program's extraction job runs pdfimages itself
 };
 
 enum class Pass
@@ -68,6 +72,8 @@ enum class Pass
     Now,        // the program's pass
     Whole,      // the whole-picture pass, kept below
     FreeImage6, // the whole picture through FreeImage's own PNG writer
+    Job,        // the program's extraction job: each file converted as the
+                // tool finishes it, the rest after the tool
 };
 
 struct Mode
@@ -80,12 +86,14 @@ struct Mode
 };
 
 const Mode kModes[] = {
+    {"photos", "png-job", Tool::Job, Pass::Job, OutputType::Png},
     {"photos", "png-now", Tool::Netpbm, Pass::Now, OutputType::Png},
     {"photos", "png-pdfimages", Tool::Png, Pass::None, OutputType::Png},
     {"photos", "png-mutool", Tool::Mutool, Pass::None, OutputType::Png},
     {"photos", "png-freeimage6", Tool::Netpbm, Pass::FreeImage6, OutputType::Png},
     {"photos", "jpeg-now", Tool::Netpbm, Pass::Now, OutputType::Jpg},
     {"photos", "jpeg-whole", Tool::Netpbm, Pass::Whole, OutputType::Jpg},
+    {"pages", "all-job", Tool::Job, Pass::Job, OutputType::Png},
     {"pages", "all-now", Tool::Netpbm, Pass::Now, OutputType::Png},
     {"pages", "all-pdfimages", Tool::Png, Pass::None, OutputType::Png},
     {"huge", "huge-now", Tool::Prepared, Pass::Now, OutputType::Png},
@@ -135,6 +143,26 @@ bool wholePass(const OutputTypeInfo& type, const QString& folder, bool freeImage
     return true;
 }
 
+// The extraction as the program runs it: pdfimages started, and the job
+// converting behind it.
+bool runJob(const Mode& mode, const QString& pdf, const QString& folder, int lastPage)
+{
+    ChildProcess tool;
+    const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(folder);
+    if (!tool.start(kPdfimages, {"-f", "1", "-l", QString::number(lastPage), pdf,
+                                 QDir(folder).filePath("pdf")}))
+        return false;
+    ExtractionJob job(tool, mode.type, folder, before);
+    QEventLoop loop;
+    QObject::connect(&job, &ExtractionJob::finished, &loop, &QEventLoop::quit);
+    job.start();
+    if (!job.isFinished())
+        loop.exec();
+    const ExtractionJob::Result& result = job.result();
+    return result.toolOutcome.kind == ChildProcess::Outcome::Exited &&
+           result.toolOutcome.exitCode == 0 && result.conversionFailures.isEmpty();
+}
+
 bool runPass(const Mode& mode, const QString& folder)
 {
     const OutputTypeInfo& type = *OutputTypes::info(mode.type);
@@ -148,6 +176,10 @@ bool runPass(const Mode& mode, const QString& folder)
         return wholePass(type, folder, false);
     case Pass::FreeImage6:
         return wholePass(type, folder, true);
+    case Pass::Job:
+        // The warm-up's pass; the measured one runs with the tool.
+        ConvertIntermediates(mode.type, folder);
+        return true;
     }
     return false;
 }
@@ -201,6 +233,7 @@ bool runTool(const Mode& mode, const QString& input, const QString& work, int la
         // It writes into the current folder, every image of the document.
         return execute(kMutool, {"extract", input});
     case Tool::Prepared:
+    case Tool::Job:
         return true;
     }
     return false;
@@ -233,7 +266,7 @@ int runChild(const Mode& mode, const QString& input, const QString& work, int la
     const long residentBefore = bench::statusKiB("VmRSS");
     if (!bench::resetPeakResident())
         return 1;
-    if (!runPass(mode, work))
+    if (mode.pass == Pass::Job ? !runJob(mode, input, work, lastPage) : !runPass(mode, work))
         return 1;
     m.wall = double(wall.nsecsElapsed()) / 1e9;
     const double cpuEnd = bench::cpuSeconds(bench::Children::Included);
@@ -398,8 +431,10 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         if (pdf.isEmpty() || !runSection("photos", pdf, work, 3, 6, rounds, figures))
             return 1;
-        printRatio("PNG extraction, wall", figures.wall, "png-now", "png-pdfimages", "<= 0.25");
-        printRatio("PNG extraction, wall", figures.wall, "png-now", "png-mutool", "<= 0.8");
+        printRatio("PNG extraction, wall", figures.wall, "png-job", "png-pdfimages", "<= 0.25");
+        printRatio("PNG extraction, wall", figures.wall, "png-job", "png-mutool", "<= 0.8");
+        printRatio("PNG extraction, wall", figures.wall, "png-now", "png-pdfimages", "-");
+        printRatio("PNG extraction, wall", figures.wall, "png-now", "png-mutool", "-");
         std::printf("PNG bytes: png-now %ld / png-freeimage6 %ld = %.4f (target <= 1.01); "
                     "pdfimages -png %ld, mutool %ld\n",
                     figures.bytes["png-now"], figures.bytes["png-freeimage6"],
@@ -419,7 +454,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         if (pdf.isEmpty() || !runSection("pages", pdf, work, kPages, kPages, rounds, figures))
             return 1;
-        printRatio("all pages to PNG, wall", figures.wall, "all-now", "all-pdfimages", "<= 0.2");
+        printRatio("all pages to PNG, wall", figures.wall, "all-job", "all-pdfimages", "<= 0.2");
+        printRatio("all pages to PNG, wall", figures.wall, "all-now", "all-pdfimages", "-");
         std::fflush(stdout);
     }
     if (only.isEmpty() || only == "huge") {
