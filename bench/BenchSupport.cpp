@@ -71,6 +71,8 @@ double cpuSeconds(Children children)
 std::optional<QByteArray> runSelf(const QStringList& arguments)
 {
     QProcess child;
+    // What went wrong in a child shows on the terminal.
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0)

@@ -7,13 +7,15 @@
 //
 //   bench_png_writer [--rounds R] [--scale S] [--candidates]
 //
-// --candidates adds the settings the writer's own were chosen from, and
-// libspng at three zlib levels.
+// --candidates adds the settings the writer's own were chosen from, the
+// zlib levels its stream for pictures too large to compress at once was
+// chosen from, and libspng at three zlib levels.
 
 #include "BenchSupport.h"
 #include "PngSets.h"
 #include "SpngCandidate.h"
 #include "extraction/OutputTypeInfo.h"
+#include "imageio/PngEncoder.h"
 #include "imageio/PngWriter.h"
 
 #include <FreeImage.h>
@@ -64,6 +66,29 @@ long viaWriter(FIBITMAP* bitmap, const PngWriter::Options& options)
     return written ? long(file.size()) : -1;
 }
 
+// The zlib stream of pictures too large to compress at once, over the
+// bitmap's scan lines.
+long viaStream(FIBITMAP* bitmap, const PngWriter::Options& options)
+{
+    long size = 0;
+    const unsigned height = FreeImage_GetHeight(bitmap);
+    PngWriter::Encoder encoder(
+        bitmap, FreeImage_GetWidth(bitmap), height,
+        [&size](const unsigned char*, size_t bytes) {
+            size += long(bytes);
+            return true;
+        },
+        options, PngWriter::Deflate::Streamed);
+    if (!encoder.begin())
+        return -1;
+    for (unsigned y = 0; y < height; ++y) {
+        if (!encoder.addRow(FreeImage_GetScanLine(bitmap, int(height - 1 - y)),
+                            encoder.scanLineConversion()))
+            return -1;
+    }
+    return encoder.finish() ? size : -1;
+}
+
 double threadCpuSeconds()
 {
     timespec now{};
@@ -80,6 +105,8 @@ std::vector<Contender> contenders(bool candidates)
         {QStringLiteral("FreeImage, PNG_Z_BEST_SPEED"),
          [](FIBITMAP* b) { return viaFreeImage(b, PNG_Z_BEST_SPEED); }},
         {QStringLiteral("writer (default options)"), [](FIBITMAP* b) { return viaWriter(b, {}); }},
+        {QStringLiteral("writer's stream (default options)"),
+         [](FIBITMAP* b) { return viaStream(b, {}); }},
     };
     if (!candidates)
         return list;
@@ -88,6 +115,12 @@ std::vector<Contender> contenders(bool candidates)
     for (const int level : {1, 3, 6}) {
         list.push_back({QStringLiteral("libspng, zlib level %1, all filters").arg(level),
                         [level](FIBITMAP* b) { return encodeWithSpng(b, level); }});
+    }
+    for (const int level : {3, 4, 6, 7}) {
+        PngWriter::Options options;
+        options.streamLevel = options.packedStreamLevel = level;
+        list.push_back({QStringLiteral("writer's stream, zlib level %1").arg(level),
+                        [options](FIBITMAP* b) { return viaStream(b, options); }});
     }
     const std::pair<const char*, PngWriter::RowFilter> filters[] = {
         {"minimum sum", PngWriter::RowFilter::MinimumSum},

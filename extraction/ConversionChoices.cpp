@@ -62,6 +62,18 @@ ConversionChoice::Save ConversionChoice::saveFor(const OutputTypeInfo& type,
     return save;
 }
 
+RowConversion::Target ConversionChoice::rowTarget(const OutputTypeInfo& type,
+                                                  const ConversionChoices& choices,
+                                                  const FoundFile& file)
+{
+    if (isBilevelAsPng(type, file))
+        return {FIF_PNG, pngFlags(), false};
+    RowConversion::Target target{type.format, type.saveFlags, type.convertTo24Bits};
+    if (type.format == FIF_JPEG && choices.jpegQuality > 0)
+        target.flags = choices.jpegQuality;
+    return target;
+}
+
 bool ConversionChoice::keepsAsIs(const QString& jpegPath)
 {
     const Expected<ImageFile> file = ImageFile::open(jpegPath);

@@ -2,6 +2,7 @@
 
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
+#include "imageio/RowConversion.h"
 #include "system/Failure.h"
 #include "system/FileFinder.h"
 
@@ -41,6 +42,11 @@ struct Save
 // How the loaded picture of the file is saved.
 Save saveFor(const OutputTypeInfo& type, const ConversionChoices& choices, const FoundFile& file,
              const FreeImageBitmap& loaded);
+
+// The same, for a Netpbm tool file converted a batch of rows at a time,
+// before its picture is loaded: the copy to 24 bits is the target's.
+RowConversion::Target rowTarget(const OutputTypeInfo& type, const ConversionChoices& choices,
+                                const FoundFile& file);
 
 // A JPEG file is kept as it is when the view draws it as the PDF shows it:
 // a well-formed Huffman-coded (baseline, extended or progressive) file

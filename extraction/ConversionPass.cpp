@@ -5,6 +5,7 @@
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"
+#include "imageio/RowConversion.h"
 #include "system/Paths.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,7 +31,8 @@
 // plugin table's export checks and FreeImage_SaveToHandle: nothing that
 // changes the library's own state (FreeImage_Initialise, SetOutputMessage,
 // SetPluginEnabled) and nothing that uses strtok (GetFIFFromFilename),
-// which only the user-interface thread calls. Beyond the library, a save
+// which only the user-interface thread calls. The row-batch conversion
+// keeps its zlib and libjpeg state in the call as well. Beyond the library, a save
 // writes a temporary file beside its result, sets its mode to the one a new
 // file gets and renames it over the result; then the tool file is deleted.
 // Files whose names touch are in one group, so no two workers act on the
@@ -137,6 +140,28 @@ FileOutcome keepJpeg(const FoundFile& intermediate, const QString& outputPath)
     return outcome;
 }
 
+// The whole picture loaded, copied where the type needs it, and saved.
+Expected<void> convertWhole(const OutputTypeInfo& type, const ConversionChoices& choices,
+                            const FoundFile& intermediate, const QString& outputPath,
+                            const Cancellation& cancel)
+{
+    const Expected<FreeImageBitmap> loaded = ConversionChoice::load(intermediate, &cancel);
+    if (!loaded)
+        return loaded.failure();
+    if (cancel.isCancelled())
+        return Failure{QStringLiteral("cancelled")};
+    const ConversionChoice::Save save =
+        ConversionChoice::saveFor(type, choices, intermediate, *loaded);
+    if (const unsigned depth = save.copyDepth) {
+        const FreeImageBitmap copy =
+            depth == 8 ? loaded->convertTo8Bits() : loaded->convertTo24Bits();
+        if (!copy)
+            return Failure{QStringLiteral("no %1-bit copy could be made").arg(depth)};
+        return copy.saveReplacing(save.format, outputPath, save.flags, &cancel);
+    }
+    return loaded->saveReplacing(save.format, outputPath, save.flags, &cancel);
+}
+
 // One tool file: read as FreeImage's PPM reader reads the whole Netpbm
 // family, whatever the extension, saved in the type beside itself, and
 // deleted once its result is in place. A file that fails the checks stays
@@ -153,29 +178,19 @@ FileOutcome convertOne(const OutputTypeInfo& type, const ConversionChoices& choi
         ConversionChoice::keepsAsIs(intermediate.path))
         return keepJpeg(intermediate, outputPath);
 
-    const Expected<FreeImageBitmap> loaded = ConversionChoice::load(intermediate, &cancel);
-    if (cancel.isCancelled())
-        return {intermediate.name, FileOutcome::Kind::Cancelled, {}};
-    if (!loaded)
-        return failed(intermediate, loaded.failure());
-
-    const ConversionChoice::Save save =
-        ConversionChoice::saveFor(type, choices, intermediate, *loaded);
-    Expected<void> saved;
-    if (const unsigned depth = save.copyDepth) {
-        const FreeImageBitmap copy =
-            depth == 8 ? loaded->convertTo8Bits() : loaded->convertTo24Bits();
-        if (!copy)
-            return failed(intermediate,
-                          {QStringLiteral("no %1-bit copy could be made").arg(depth)});
-        saved = copy.saveReplacing(save.format, outputPath, save.flags, &cancel);
-    } else {
-        saved = loaded->saveReplacing(save.format, outputPath, save.flags, &cancel);
-    }
-    if (!saved) {
+    // PNG and JPEG of the tool's raw Netpbm files go a batch of rows at a
+    // time; the rest is loaded whole.
+    std::optional<Expected<void>> saved;
+    if (!ConversionChoice::isToolJpeg(intermediate))
+        saved = RowConversion::convert(intermediate.path,
+                                       ConversionChoice::rowTarget(type, choices, intermediate),
+                                       outputPath, &cancel);
+    if (!saved)
+        saved = convertWhole(type, choices, intermediate, outputPath, cancel);
+    if (!*saved) {
         if (cancel.isCancelled())
             return {intermediate.name, FileOutcome::Kind::Cancelled, {}};
-        return failed(intermediate, saved.failure());
+        return failed(intermediate, saved->failure());
     }
     if (!inPlace && !Paths::removeFile(intermediate.path))
         qCDebug(lcExtraction) << "converted, but the tool file stays:" << intermediate.path
@@ -247,26 +262,60 @@ QList<FoundFile> ConversionPass::listIntermediates(const QString& folder, bool w
     return files;
 }
 
+std::unique_ptr<ConversionPass> ConversionPass::open(OutputType type, const QString& outputFolder,
+                                                     int workers)
+{
+    auto pass = std::make_unique<ConversionPass>(type, outputFolder, QList<FoundFile>(), workers);
+    pass->m_open = true;
+    pass->m_pool.setMaxThreadCount(std::clamp(workers, 1, defaultWorkers()));
+    return pass;
+}
+
+void ConversionPass::add(const QList<FoundFile>& files)
+{
+    const OutputTypeInfo* info = OutputTypes::info(m_type);
+    if (!m_open || !info || m_type == OutputType::Pbm)
+        return;
+    for (const FoundFile& file : files) {
+        m_files.append(file);
+        ++m_groupsLeft;
+        startGroup({file});
+    }
+}
+
+void ConversionPass::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (m_groupsLeft == 0)
+        QMetaObject::invokeMethod(this, &ConversionPass::finish, Qt::QueuedConnection);
+}
+
 void ConversionPass::start()
 {
     if (m_groups.isEmpty()) {
         QMetaObject::invokeMethod(this, &ConversionPass::finish, Qt::QueuedConnection);
         return;
     }
-    const OutputTypeInfo type = *OutputTypes::info(m_type);
     m_groupsLeft = int(m_groups.size());
     for (const QList<int>& group : std::as_const(m_groups)) {
         QList<FoundFile> files;
         for (const int index : group)
             files.append(m_files[index]);
-        m_tasks.append(BackgroundTask::run(
-            m_pool, this,
-            [type, choices = m_choices, folder = m_outputFolder,
-             files](const Cancellation& cancel) {
-                return convertGroup(type, choices, folder, files, cancel);
-            },
-            [this](const QList<FileOutcome>& outcomes) { take(outcomes); }));
+        startGroup(files);
     }
+}
+
+void ConversionPass::startGroup(const QList<FoundFile>& files)
+{
+    const OutputTypeInfo type = *OutputTypes::info(m_type);
+    m_tasks.append(BackgroundTask::run(
+        m_pool, this,
+        [type, choices = m_choices, folder = m_outputFolder, files](const Cancellation& cancel) {
+            return convertGroup(type, choices, folder, files, cancel);
+        },
+        [this](const QList<FileOutcome>& outcomes) { take(outcomes); }));
 }
 
 void ConversionPass::cancel()
@@ -290,7 +339,7 @@ void ConversionPass::take(const QList<FileOutcome>& outcomes)
         m_outcomes.append(outcome);
     }
     emit progressed(handled());
-    if (--m_groupsLeft == 0)
+    if (--m_groupsLeft == 0 && !m_open)
         finish();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extraction/ConversionChoices.h"
 #include "extraction/ConversionPass.h"
 #include "extraction/ExtractionOptions.h"
 #include "extraction/OutputType.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -22,8 +24,9 @@
 #include <memory>
 
 // What a run does while the user waits, with the user-interface thread free:
-// the tool, already started, writes its files; then the conversion pass
-// turns them into the chosen type on its workers. progressed() tells of
+// the tool, already started, writes its files; each one it has finished is
+// converted while it goes on, and once it has ended the conversion pass
+// turns the rest into the chosen type on its workers. progressed() tells of
 // each step; cancel() ends the tool, or stops the conversion, and the job
 // finishes once nothing of it runs any more.
 class ExtractionJob : public QObject
@@ -107,7 +110,10 @@ public:
     bool isConverting() const { return m_pass != nullptr; }
     int filesWritten() const { return m_filesWritten; }
     int converted() const { return m_converted; }
-    int toConvert() const { return m_pass ? m_pass->total() : 0; }
+    int toConvert() const
+    {
+        return (m_pass ? m_pass->total() : 0) + (m_early ? m_early->total() : 0);
+    }
 
 signals:
     void progressed();
@@ -116,9 +122,12 @@ signals:
 private:
     static FolderState stateOf(const QList<FoundFile>& toolFiles);
     QStringList writtenSince(const FolderState& now) const;
+    QStringList writtenByTool(const FolderState& now) const;
     void toolSaid(const QByteArray& line);
     void pollFolder();
-    void folderPolled(const FolderState& now);
+    void folderPolled(const QList<FoundFile>& files, const FolderState& now);
+    void convertFinishedFiles(const QList<FoundFile>& files, const FolderState& now);
+    void passFinished();
     void toolEnded();
     bool startPlainTool(QList<FoundFile> toolFiles, QStringList unusualJpegs);
     void plainToolEnded();
@@ -126,7 +135,9 @@ private:
     void selected(QList<FoundFile> toolFiles, const QList<FoundFile>& ofThisRun,
                   const ToolFileSelection::Skipped& skipped);
     void startPass(QList<FoundFile> toolFiles);
-    void conversionHandled(int handled);
+    void conversionHandled();
+    ConversionChoices conversionChoices() const;
+    ToolFileSelection::Choices selectionChoices() const;
     void removeCutOffFiles();
     void finish();
 
@@ -149,6 +160,12 @@ private:
     QThreadPool m_listing;
     BackgroundTask m_polling;
     std::unique_ptr<ConversionPass> m_pass;
+    // Converts the files the tool has finished while it runs; none of them
+    // goes to m_pass.
+    std::unique_ptr<ConversionPass> m_early;
+    QSet<QString> m_earlyNames;
+    // Their results' names.
+    QSet<QString> m_earlyResults;
     Result m_result;
     QStringList m_reportedNotWritten;
     int m_filesWritten = 0;

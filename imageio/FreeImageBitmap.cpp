@@ -2,17 +2,8 @@
 
 #include "imageio/NetpbmFile.h"
 #include "imageio/PngWriter.h"
+#include "imageio/ReplacingFile.h"
 #include "system/Paths.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-#include <system_error>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 FreeImageBitmap& FreeImageBitmap::operator=(FreeImageBitmap&& other) noexcept
 {
@@ -85,165 +76,23 @@ bool FreeImageBitmap::canSave(FREE_IMAGE_FORMAT format) const
     return FreeImage_FIFSupportsExportBPP(format, int(bpp));
 }
 
-namespace {
-#ifndef _WIN32
-// The process's file-creation mask. The kernel tells it without changing
-// it; only where it does not is the mask set and put back, once, before
-// the saves that run on several threads at a time could interleave there.
-mode_t creationMask()
-{
-    static const mode_t mask = [] {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (status.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : status.readAll().split('\n')) {
-                if (line.startsWith("Umask:")) {
-                    bool ok = false;
-                    const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
-                    if (ok)
-                        return mode_t(value);
-                }
-            }
-        }
-        const mode_t current = ::umask(0);
-        ::umask(current);
-        return current;
-    }();
-    return mask;
-}
-#endif
-
-// QTemporaryFile creates its file readable by the owner only; the result
-// should get the mode any newly written file gets.
-void giveNewFileMode(QFile& file)
-{
-#ifndef _WIN32
-    ::fchmod(file.handle(), 0666 & ~creationMask());
-#else
-    Q_UNUSED(file);
-#endif
-}
-
-// FreeImage_Save ignores what the C library reports about the writes (a
-// full disk, a file size limit) and can return TRUE for a cut-off file, so
-// saves go through these and keep their own account of failed writes. The
-// file is buffered, since some writers put out a byte or a number at a
-// time; a write the buffer takes fails later, in a flush, so the buffer is
-// flushed, and checked, before every seek and size query, and once anything
-// has failed nothing more is written: a later seek would clear the file's
-// error and let the rest of the picture land over what went before.
-struct WriteTarget
-{
-    QFile* file;
-    const Cancellation* cancel;
-    bool failed = false;
-    // The first failure's reason.
-    Failure failure;
-
-    void fail(const QString& what)
-    {
-        if (failed)
-            return;
-        failed = true;
-        failure = {what + QStringLiteral(": ") + file->errorString()};
-    }
-    bool usable()
-    {
-        if (!failed && Cancellation::isSet(cancel)) {
-            failed = true;
-            failure = {QStringLiteral("cancelled")};
-        }
-        return !failed;
-    }
-    bool flushed()
-    {
-        if (usable() && !file->flush())
-            fail(QStringLiteral("write failed"));
-        return !failed;
-    }
-};
-
-WriteTarget& targetOf(fi_handle handle)
-{
-    return *static_cast<WriteTarget*>(handle);
-}
-
-unsigned DLL_CALLCONV writeTo(void* buffer, unsigned size, unsigned count, fi_handle handle)
-{
-    WriteTarget& target = targetOf(handle);
-    if (!target.usable() || size == 0)
-        return 0;
-    const qint64 bytes = qint64(size) * qint64(count);
-    const qint64 written = target.file->write(static_cast<const char*>(buffer), bytes);
-    if (written == bytes)
-        return count;
-    target.fail(QStringLiteral("write failed"));
-    return written > 0 ? unsigned(written / size) : 0;
-}
-
-unsigned DLL_CALLCONV readFrom(void* buffer, unsigned size, unsigned count, fi_handle handle)
-{
-    WriteTarget& target = targetOf(handle);
-    if (!target.flushed() || size == 0)
-        return 0;
-    const qint64 read = target.file->read(static_cast<char*>(buffer), qint64(size) * qint64(count));
-    return read > 0 ? unsigned(read / size) : 0;
-}
-
-int DLL_CALLCONV seekIn(fi_handle handle, long offset, int origin)
-{
-    WriteTarget& target = targetOf(handle);
-    if (!target.flushed())
-        return -1;
-    QFile& file = *target.file;
-    qint64 position = offset;
-    if (origin == SEEK_CUR)
-        position += file.pos();
-    else if (origin == SEEK_END)
-        position += file.size();
-    if (position >= 0 && file.error() == QFileDevice::NoError && file.seek(position))
-        return 0;
-    target.fail(QStringLiteral("seek failed"));
-    return -1;
-}
-
-long DLL_CALLCONV tellIn(fi_handle handle)
-{
-    return long(targetOf(handle).file->pos());
-}
-} // namespace
-
 Expected<void> FreeImageBitmap::saveReplacing(FREE_IMAGE_FORMAT format, const QString& path,
                                               int flags, const Cancellation* cancel) const
 {
     if (!canSave(format))
         return Failure{
             QStringLiteral("FreeImage cannot write this bitmap in format %1").arg(int(format))};
-    const QFileInfo target(path);
-    // A hidden name that matches none of the program's listing patterns.
-    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".orvane-save-XXXXXX")));
-    if (!temporary.open())
-        return Failure{QStringLiteral("no temporary file beside it: ") + temporary.errorString()};
-    WriteTarget writeTarget{&temporary, cancel, false, {}};
-    FreeImageIO io{readFrom, writeTo, seekIn, tellIn};
+    ReplacingFile file(path, cancel);
+    if (Expected<void> opened = file.open(); !opened)
+        return opened;
+    FreeImageIO io = ReplacingFile::freeImageIO();
     // PNG goes to the program's own encoder, through the same checked writes.
-    const bool saved = PngWriter::saveToHandle(format, m_bitmap, &io, &writeTarget, flags);
-    // QTemporaryFile removes the file on every failure.
-    if (!writeTarget.flushed())
-        return writeTarget.failure;
+    const bool saved = PngWriter::saveToHandle(format, m_bitmap, &io, file.handle(), flags);
+    if (!file.flushed())
+        return file.failure();
     if (!saved)
         return Failure{QStringLiteral("the writer failed")};
-    giveNewFileMode(temporary);
-    temporary.close();
-    if (temporary.error() != QFileDevice::NoError)
-        return Failure{QStringLiteral("close failed: ") + temporary.errorString()};
-    const QString temporaryPath = temporary.fileName();
-    std::error_code error;
-    std::filesystem::rename(Paths::toFilesystem(temporaryPath),
-                            Paths::toFilesystem(target.absoluteFilePath()), error);
-    if (error)
-        return Failure::ofErrno(QStringLiteral("cannot be moved into place"), error.value());
-    temporary.setAutoRemove(false);
-    return {};
+    return file.commit();
 }
 
 FreeImageBitmap FreeImageBitmap::convertTo24Bits() const

@@ -1,12 +1,11 @@
 #include "imageio/NetpbmFile.h"
 
 #include "imageio/ImageFile.h"
+#include "imageio/NetpbmRows.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace Netpbm {
 
@@ -44,53 +43,6 @@ private:
     qint64 m_offset = 0;
     qsizetype m_position = 0;
 };
-
-// Fills the buffers, which hold `count` pieces of the file from `offset` on.
-Expected<void> readFully(int fd, iovec* pieces, int count, int64_t offset)
-{
-    while (count > 0) {
-        ssize_t got = ::preadv(fd, pieces, count, off_t(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Failure::ofErrno(QStringLiteral("raster cannot be read"), errno);
-        if (got == 0)
-            return Failure{QStringLiteral("file has shrunk since its header was checked")};
-        offset += got;
-        while (count > 0 && size_t(got) >= pieces->iov_len) {
-            got -= ssize_t(pieces->iov_len);
-            ++pieces;
-            --count;
-        }
-        if (count > 0) {
-            pieces->iov_base = static_cast<char*>(pieces->iov_base) + got;
-            pieces->iov_len -= size_t(got);
-        }
-    }
-    return {};
-}
-
-// The bitmap FreeImage's reader allocates for the file, with its palette.
-FreeImageBitmap allocateFor(const Header& header)
-{
-    if (header.magic == 6) {
-        return FreeImageBitmap(FreeImage_Allocate(header.width, header.height, 24, FI_RGBA_RED_MASK,
-                                                  FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
-    }
-    FreeImageBitmap bitmap(FreeImage_Allocate(header.width, header.height, header.bitsPerPixel()));
-    RGBQUAD* palette = bitmap ? FreeImage_GetPalette(bitmap.get()) : nullptr;
-    if (!palette)
-        return {};
-    // FreeImage gives black index 0 and white index 1, so the bits of a P4
-    // row (1 for black) are stored inverted.
-    const unsigned entries = header.isBitmap() ? 2 : 256;
-    const unsigned top = entries - 1;
-    for (unsigned i = 0; i < entries; ++i) {
-        const BYTE grey = BYTE(i * 255 / top);
-        palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = grey;
-    }
-    return bitmap;
-}
 
 // Turns a raw row, read into its scan line, into what FreeImage's reader
 // stores there: P4's padding bits are inverted along with the pixels, and

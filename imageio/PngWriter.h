@@ -39,7 +39,21 @@ struct Options
     // holds several pixels or an index no neighbour predicts.
     int packedLevel = 6;
     RowFilter packedFilter = RowFilter::None;
+    // zlib's levels (1..9) for a picture too large to compress at once
+    // (Deflate::Streamed in PngEncoder.h), for the same two kinds of rows.
+    // At 5 the stream's photos and flat art come out 2 to 3 % smaller than
+    // FreeImage's files at 0.5 to 0.6 of its CPU time; packed rows keep 6,
+    // since at 5 scanned pages grow to within a hair of 1 % over. libdeflate
+    // at once stays the choice where the rows fit: on photos it takes half
+    // the stream's time for 0.7 % more bytes, and it is both faster and
+    // tighter on scanned pages.
+    int streamLevel = 5;
+    int packedStreamLevel = 6;
 };
+
+// Whether the filtered rows of a picture (`rowBytes` each, without the
+// filter byte) are few enough to be held and compressed at once.
+bool fitsWhole(size_t rowBytes, size_t height);
 
 // Whether `write` puts out this bitmap, saved with FreeImage's PNG `flags`:
 // grey, palette, RGB and 16-bit grey and RGB bitmaps without transparency,

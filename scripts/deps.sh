@@ -11,7 +11,8 @@ orvane_build_dir=${ORVANE_BUILD_DIR:-$orvane_root/build}
 # installs only these.
 orvane_packages=(
     cmake g++ make ccache pkg-config
-    qt6-base-dev libfreeimage-dev libdeflate-dev poppler-utils
+    qt6-base-dev libfreeimage-dev libdeflate-dev zlib1g-dev libjpeg62-turbo-dev
+    poppler-utils
     qt6-translations-l10n
     fonts-wqy-microhei libfontconfig-dev
     libx11-dev
@@ -21,11 +22,12 @@ orvane_packages=(
 # X server and the tools that drive and photograph the program, the
 # validators of the installed files, and what makes and checks the package.
 orvane_test_packages=(
-    libbenchmark-dev libpng-dev libspng-dev libjpeg62-turbo-dev
+    libbenchmark-dev libpng-dev libspng-dev
     xvfb xauth x11-utils x11-apps imagemagick xdotool
     desktop-file-utils appstream man-db
     dpkg-dev file lintian
     qpdf
+    mupdf-tools
 )
 
 # What scripts/sanitize.sh and scripts/fuzz.sh need on top: clang with its

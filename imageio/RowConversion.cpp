@@ -1,0 +1,151 @@
+#include "imageio/RowConversion.h"
+
+#include "imageio/ImageFile.h"
+#include "imageio/JpegWriter.h"
+#include "imageio/NetpbmFile.h"
+#include "imageio/PngEncoder.h"
+#include "imageio/ReplacingFile.h"
+
+#include <vector>
+
+namespace RowConversion {
+
+namespace {
+bool pngTakes(int flags)
+{
+    return (flags & (PNG_INTERLACED | PNG_Z_NO_COMPRESSION)) == 0;
+}
+
+// The PNG file PngWriter makes of the bitmap Netpbm::load reads: the rows
+// are the bitmap's scan lines before FreeImage's order is put on them, so
+// only a bitmap's bits need turning round (the file has 1 for black, the
+// bitmap index 0).
+Expected<void> toPng(Netpbm::RowReader& reader, const Netpbm::Header& header, ReplacingFile& file)
+{
+    const FreeImageBitmap shape = Netpbm::allocateFor(header, false);
+    if (!shape)
+        return Failure::ofErrno(QStringLiteral("no memory for the bitmap"), ENOMEM);
+    const PngWriter::Deflate deflate =
+        PngWriter::fitsWhole(reader.rowBytes(), size_t(header.height))
+            ? PngWriter::Deflate::Whole
+            : PngWriter::Deflate::Streamed;
+    PngWriter::Encoder encoder(
+        shape.get(), unsigned(header.width), unsigned(header.height),
+        [&file](const unsigned char* data, size_t size) { return file.write(data, qint64(size)); },
+        {}, deflate);
+    const PngRows::Conversion conversion =
+        header.isBitmap() ? PngRows::Conversion::Invert : PngRows::Conversion::Copy;
+    if (!encoder.begin())
+        return file.flushed() ? Failure{QStringLiteral("the writer failed")} : file.failure();
+    for (;;) {
+        const Expected<size_t> rows = reader.next();
+        if (!rows)
+            return rows.failure();
+        if (*rows == 0)
+            break;
+        for (size_t r = 0; r < *rows; ++r) {
+            if (!encoder.addRow(reader.rows() + r * reader.rowBytes(), conversion))
+                return file.flushed() ? Failure{QStringLiteral("the writer failed")}
+                                      : file.failure();
+        }
+    }
+    if (!encoder.finish())
+        return file.flushed() ? Failure{QStringLiteral("the writer failed")} : file.failure();
+    return {};
+}
+
+// Grey and bitmap rows as the 24-bit copy has them: FreeImage's conversion
+// looks each pixel up in the palette Netpbm::load gives (grey i is i; a
+// bitmap's 1 is black).
+void toRgb(const Netpbm::Header& header, const unsigned char* row, unsigned char* out)
+{
+    const int width = header.width;
+    if (header.isBitmap()) {
+        for (int x = 0; x < width; ++x) {
+            const bool black = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            const unsigned char grey = black ? 0 : 255;
+            out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey;
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = row[x];
+}
+
+Expected<void> toJpeg(Netpbm::RowReader& reader, const Netpbm::Header& header, int flags,
+                      ReplacingFile& file)
+{
+    JpegWriter::Encoder encoder(
+        {unsigned(header.width), unsigned(header.height)},
+        JpegWriter::Settings::fromFreeImageFlags(flags),
+        [&file](const unsigned char* data, size_t size) { return file.write(data, qint64(size)); });
+    const auto failed = [&]() -> Failure {
+        if (!file.flushed())
+            return file.failure();
+        return {QStringLiteral("the writer failed: ") + QString::fromLocal8Bit(encoder.message())};
+    };
+    if (!encoder.begin())
+        return failed();
+    const bool rgb = header.channels() == 3;
+    const size_t rgbBytes = size_t(header.width) * 3;
+    std::vector<unsigned char> converted;
+    for (;;) {
+        const Expected<size_t> rows = reader.next();
+        if (!rows)
+            return rows.failure();
+        if (*rows == 0)
+            break;
+        if (rgb) {
+            if (!encoder.addRows(reader.rows(), *rows, reader.rowBytes()))
+                return failed();
+            continue;
+        }
+        converted.resize(*rows * rgbBytes);
+        for (size_t r = 0; r < *rows; ++r)
+            toRgb(header, reader.rows() + r * reader.rowBytes(), converted.data() + r * rgbBytes);
+        if (!encoder.addRows(converted.data(), *rows, rgbBytes))
+            return failed();
+    }
+    if (!encoder.finish())
+        return failed();
+    return {};
+}
+} // namespace
+
+bool converts(const Netpbm::Header& header, const Target& target)
+{
+    if (!Netpbm::hasDirectReader(header))
+        return false;
+    if (target.format == FIF_PNG)
+        return !target.from24Bits && pngTakes(target.flags);
+    // FreeImage's JPEG writer takes grey bitmaps as they are; only the
+    // 24-bit copy the pass makes is written here.
+    return target.format == FIF_JPEG && target.from24Bits;
+}
+
+std::optional<Expected<void>> convert(const QString& source, const Target& target,
+                                      const QString& outputPath, const Cancellation* cancel,
+                                      size_t batchBytes)
+{
+    const Expected<ImageFile> input = ImageFile::open(source);
+    if (!input)
+        return Expected<void>(input.failure());
+    const Expected<Netpbm::Header> header = Netpbm::inspect(*input);
+    if (!header)
+        return Expected<void>(header.failure());
+    if (!converts(*header, target))
+        return std::nullopt;
+
+    ReplacingFile file(outputPath, cancel);
+    if (Expected<void> opened = file.open(); !opened)
+        return opened;
+    Netpbm::RowReader reader(input->descriptor(), *header, cancel, batchBytes);
+    const Expected<void> written = target.format == FIF_PNG
+                                       ? toPng(reader, *header, file)
+                                       : toJpeg(reader, *header, target.flags, file);
+    if (!written)
+        return written;
+    return file.commit();
+}
+
+} // namespace RowConversion
