@@ -238,60 +238,25 @@ QList<FoundFile> ConversionPass::listIntermediates(const QString& folder)
     return FileFinder::find(folder, kIntermediatePattern);
 }
 
-std::unique_ptr<ConversionPass> ConversionPass::open(OutputType type, const QString& outputFolder,
-                                                     int workers)
-{
-    auto pass = std::make_unique<ConversionPass>(type, outputFolder, QList<FoundFile>(), workers);
-    pass->m_open = true;
-    pass->m_pool.setMaxThreadCount(std::clamp(workers, 1, defaultWorkers()));
-    return pass;
-}
-
-void ConversionPass::add(const QList<FoundFile>& files)
-{
-    const OutputTypeInfo* info = OutputTypes::info(m_type);
-    if (!m_open || !info || m_type == OutputType::Pbm)
-        return;
-    for (const FoundFile& file : files) {
-        m_files.append(file);
-        ++m_groupsLeft;
-        startGroup({file});
-    }
-}
-
-void ConversionPass::close()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    if (m_groupsLeft == 0)
-        QMetaObject::invokeMethod(this, &ConversionPass::finish, Qt::QueuedConnection);
-}
-
 void ConversionPass::start()
 {
     if (m_groups.isEmpty()) {
         QMetaObject::invokeMethod(this, &ConversionPass::finish, Qt::QueuedConnection);
         return;
     }
+    const OutputTypeInfo type = *OutputTypes::info(m_type);
     m_groupsLeft = int(m_groups.size());
     for (const QList<int>& group : std::as_const(m_groups)) {
         QList<FoundFile> files;
         for (const int index : group)
             files.append(m_files[index]);
-        startGroup(files);
+        m_tasks.append(BackgroundTask::run(
+            m_pool, this,
+            [type, folder = m_outputFolder, files](const Cancellation& cancel) {
+                return convertGroup(type, folder, files, cancel);
+            },
+            [this](const QList<FileOutcome>& outcomes) { take(outcomes); }));
     }
-}
-
-void ConversionPass::startGroup(const QList<FoundFile>& files)
-{
-    const OutputTypeInfo type = *OutputTypes::info(m_type);
-    m_tasks.append(BackgroundTask::run(
-        m_pool, this,
-        [type, folder = m_outputFolder, files](const Cancellation& cancel) {
-            return convertGroup(type, folder, files, cancel);
-        },
-        [this](const QList<FileOutcome>& outcomes) { take(outcomes); }));
 }
 
 void ConversionPass::cancel()
@@ -315,7 +280,7 @@ void ConversionPass::take(const QList<FileOutcome>& outcomes)
         m_outcomes.append(outcome);
     }
     emit progressed(handled());
-    if (--m_groupsLeft == 0 && !m_open)
+    if (--m_groupsLeft == 0)
         finish();
 }
 
