@@ -2,7 +2,6 @@
 
 #include "extraction/ConversionChoices.h"
 #include "extraction/Logging.h"
-#include "extraction/OutputTypeInfo.h"
 #include "imageio/NetpbmFile.h"
 #include "system/Paths.h"
 
@@ -81,22 +80,6 @@ void ExtractionJob::setOptions(const ExtractionOptions& options)
     m_withJpeg = keepsToolJpeg(m_options, m_type);
 }
 
-ConversionChoices ExtractionJob::conversionChoices() const
-{
-    ConversionChoices choices;
-    choices.jpegQuality = m_options.jpegQuality;
-    choices.keepJpeg = m_withJpeg;
-    return choices;
-}
-
-ToolFileSelection::Choices ExtractionJob::selectionChoices() const
-{
-    ToolFileSelection::Choices choices;
-    choices.skipDuplicates = m_options.skipDuplicates;
-    choices.smallerThan = m_options.skipSmall ? m_options.smallSize : 0;
-    return choices;
-}
-
 ExtractionJob::FolderState ExtractionJob::stateOf(const QList<FoundFile>& toolFiles)
 {
     FolderState state;
@@ -138,16 +121,6 @@ void ExtractionJob::start()
         QMetaObject::invokeMethod(this, &ExtractionJob::toolEnded, Qt::QueuedConnection);
         return;
     }
-    // Skipping repeated or small pictures weighs all of the run's files
-    // before any is converted, so those runs convert after the tool.
-    if (m_type != OutputType::Pbm && OutputTypes::info(m_type) &&
-        !ToolFileSelection::isActive(selectionChoices())) {
-        m_early = ConversionPass::open(m_type, m_outputFolder, m_workers);
-        m_early->setChoices(conversionChoices());
-        connect(m_early.get(), &ConversionPass::progressed, this,
-                &ExtractionJob::conversionHandled);
-        connect(m_early.get(), &ConversionPass::finished, this, &ExtractionJob::passFinished);
-    }
     m_poll.start();
 }
 
@@ -156,8 +129,6 @@ void ExtractionJob::cancel()
     if (m_finished || m_cancelRequested)
         return;
     m_cancelRequested = true;
-    if (m_early)
-        m_early->cancel();
     if (m_pass)
         m_pass->cancel();
     else if (m_plainTool)
@@ -179,22 +150,6 @@ QStringList ExtractionJob::writtenSince(const FolderState& now) const
     return written;
 }
 
-// The files the tool has written: those converted already are gone, or
-// rewritten in place, and their results, which the tool's pattern may
-// match (PNG), are none of its.
-QStringList ExtractionJob::writtenByTool(const FolderState& now) const
-{
-    QStringList written = writtenSince(now);
-    written.removeIf([this](const QString& name) {
-        return m_earlyResults.contains(name) && !m_earlyNames.contains(name);
-    });
-    for (const QString& name : std::as_const(m_earlyNames)) {
-        if (!written.contains(name))
-            written << name;
-    }
-    return written;
-}
-
 void ExtractionJob::toolSaid(const QByteArray& line)
 {
     if (refusesPassword(line))
@@ -210,84 +165,25 @@ void ExtractionJob::pollFolder()
 {
     if (!m_polling.isFinished())
         return;
-    using Listing = std::pair<QList<FoundFile>, FolderState>;
     m_polling = BackgroundTask::run(
         m_listing, this,
         [folder = m_outputFolder, withJpeg = m_withJpeg](const Cancellation&) {
-            QList<FoundFile> files = ConversionPass::listIntermediates(folder, withJpeg);
-            FolderState state = stateOf(files);
-            return Listing(std::move(files), std::move(state));
+            return toolFilesIn(folder, withJpeg);
         },
-        [this](const Listing& now) { folderPolled(now.first, now.second); });
+        [this](const FolderState& now) { folderPolled(now); });
 }
 
-void ExtractionJob::folderPolled(const QList<FoundFile>& files, const FolderState& now)
+void ExtractionJob::folderPolled(const FolderState& now)
 {
     // A listing taken while the tool was still running says nothing new once
     // it has ended.
     if (m_tool.hasEnded())
         return;
-    if (m_early && !m_cancelRequested)
-        convertFinishedFiles(files, now);
-    const QStringList written = writtenByTool(now);
-    if (written.size() == m_filesWritten)
+    const int written = int(writtenSince(now).size());
+    if (written == m_filesWritten)
         return;
-    m_filesWritten = int(written.size());
+    m_filesWritten = written;
     emit progressed();
-}
-
-// The tool writes one file at a time, numbered in the order of the listing
-// (pdf-9 before pdf-10), so every file of this run but the last is finished.
-// Those whose header says they hold every byte are converted at once, unless
-// their names touch another tool file's (its name, or its result's): those
-// wait for the pass after the tool, which converts such files in list order.
-void ExtractionJob::convertFinishedFiles(const QList<FoundFile>& files, const FolderState& now)
-{
-    const QStringList written = writtenByTool(now);
-    const QSet<QString> ofThisRun(written.cbegin(), written.cend());
-    QList<FoundFile> finished;
-    for (const FoundFile& file : files) {
-        if (!file.isFolder && ofThisRun.contains(file.name))
-            finished << file;
-    }
-    if (finished.isEmpty())
-        return;
-    finished.removeLast();
-
-    const OutputTypeInfo& type = *OutputTypes::info(m_type);
-    const auto resultOf = [&type](const QString& name) {
-        const QString title = QFileInfo(name).completeBaseName();
-        return title + ConversionChoice::outputExtension(type, FoundFile{name, title, {}, false});
-    };
-    const auto keysOf = [&resultOf](const QString& name) {
-        return QSet<QString>{name.toCaseFolded(), resultOf(name).toCaseFolded()};
-    };
-    QSet<QString> names(m_before.keyBegin(), m_before.keyEnd());
-    for (const FoundFile& file : files)
-        names.insert(file.name);
-    QHash<QString, int> holders;
-    for (const QString& name : std::as_const(names)) {
-        for (const QString& key : keysOf(name))
-            ++holders[key];
-    }
-
-    QList<FoundFile> ready;
-    for (const FoundFile& file : std::as_const(finished)) {
-        if (m_earlyNames.contains(file.name) || m_reportedNotWritten.contains(file.name))
-            continue;
-        const QSet<QString> keys = keysOf(file.name);
-        const bool alone = std::all_of(keys.cbegin(), keys.cend(), [&holders](const QString& key) {
-            return holders[key] == 1;
-        });
-        if (!alone || !Netpbm::inspect(file.path))
-            continue;
-        m_earlyNames.insert(file.name);
-        const QString result = resultOf(file.name);
-        if (result.compare(file.name, Qt::CaseInsensitive) != 0)
-            m_earlyResults.insert(result);
-        ready << file;
-    }
-    m_early->add(ready);
 }
 
 void ExtractionJob::toolEnded()
@@ -300,10 +196,8 @@ void ExtractionJob::toolEnded()
     // Listed once: what the tool has left is both what it wrote and what
     // the conversion starts from.
     QList<FoundFile> toolFiles = ConversionPass::listIntermediates(m_outputFolder, m_withJpeg);
-    QStringList written = writtenByTool(stateOf(toolFiles));
+    QStringList written = writtenSince(stateOf(toolFiles));
     m_filesWritten = int(written.size());
-    if (m_early)
-        m_early->close();
     emit progressed();
 
     if (!Paths::setCurrent(m_outputFolder)) {
@@ -318,7 +212,7 @@ void ExtractionJob::toolEnded()
     for (const QString& name : std::as_const(written)) {
         // A JPEG file is the PDF's own stream, which the tool copies as it
         // is: nothing in it to hold its length against.
-        if (!notWritten.contains(name) && !m_earlyNames.contains(name) &&
+        if (!notWritten.contains(name) &&
             !name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
             !Netpbm::inspect(QDir(m_outputFolder).filePath(name)))
             notWritten << name;
@@ -420,12 +314,11 @@ void ExtractionJob::startConversion(QList<FoundFile> toolFiles)
 {
     // What the tool failed to write stays as it is, for the user to see.
     const QSet<QString> keep(m_result.notWritten.cbegin(), m_result.notWritten.cend());
-    toolFiles.removeIf([this, &keep](const FoundFile& file) {
-        return keep.contains(file.name) || m_earlyNames.contains(file.name) ||
-               m_earlyResults.contains(file.name);
-    });
+    toolFiles.removeIf([&keep](const FoundFile& file) { return keep.contains(file.name); });
 
-    const ToolFileSelection::Choices choices = selectionChoices();
+    ToolFileSelection::Choices choices;
+    choices.skipDuplicates = m_options.skipDuplicates;
+    choices.smallerThan = m_options.skipSmall ? m_options.smallSize : 0;
     if (!ToolFileSelection::isActive(choices)) {
         startPass(std::move(toolFiles));
         return;
@@ -483,16 +376,18 @@ void ExtractionJob::startPass(QList<FoundFile> toolFiles)
 {
     m_pass =
         std::make_unique<ConversionPass>(m_type, m_outputFolder, std::move(toolFiles), m_workers);
-    m_pass->setChoices(conversionChoices());
+    ConversionChoices choices;
+    choices.jpegQuality = m_options.jpegQuality;
+    choices.keepJpeg = m_withJpeg;
+    m_pass->setChoices(choices);
     connect(m_pass.get(), &ConversionPass::progressed, this, &ExtractionJob::conversionHandled);
-    connect(m_pass.get(), &ConversionPass::finished, this, &ExtractionJob::passFinished);
+    connect(m_pass.get(), &ConversionPass::finished, this, &ExtractionJob::finish);
     emit progressed();
     m_pass->start();
 }
 
-void ExtractionJob::conversionHandled()
+void ExtractionJob::conversionHandled(int handled)
 {
-    const int handled = (m_pass ? m_pass->handled() : 0) + (m_early ? m_early->handled() : 0);
     if (handled <= m_converted)
         return;
     m_converted = handled;
@@ -515,15 +410,6 @@ void ExtractionJob::removeCutOffFiles()
     }
 }
 
-// Once both the pass after the tool and the files converted while it ran
-// are done.
-void ExtractionJob::passFinished()
-{
-    if (!m_pass || !m_pass->isFinished() || (m_early && !m_early->isFinished()))
-        return;
-    finish();
-}
-
 void ExtractionJob::finish()
 {
     if (m_finished)
@@ -533,14 +419,11 @@ void ExtractionJob::finish()
         kept.remove(name);
     for (const QString& name : std::as_const(m_result.removedSkipped))
         kept.remove(name);
-    m_converted = 0;
-    const QSet<QString> ofThisRun(m_result.written.cbegin(), m_result.written.cend());
-    for (ConversionPass* pass : {m_early.get(), m_pass.get()}) {
-        if (!pass)
-            continue;
-        pass->waitForFinished();
-        m_converted += pass->handled();
-        for (const ConversionPass::FileOutcome& outcome : pass->outcomes()) {
+    if (m_pass) {
+        m_pass->waitForFinished();
+        m_converted = m_pass->handled();
+        const QSet<QString> ofThisRun(m_result.written.cbegin(), m_result.written.cend());
+        for (const ConversionPass::FileOutcome& outcome : m_pass->outcomes()) {
             if (outcome.kind == ConversionPass::FileOutcome::Kind::Converted) {
                 ++m_result.converted;
                 m_result.bilevelAsPng += outcome.bilevelAsPng ? 1 : 0;

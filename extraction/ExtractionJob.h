@@ -1,6 +1,5 @@
 #pragma once
 
-#include "extraction/ConversionChoices.h"
 #include "extraction/ConversionPass.h"
 #include "extraction/ExtractionOptions.h"
 #include "extraction/OutputType.h"
@@ -14,7 +13,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,9 +22,8 @@
 #include <memory>
 
 // What a run does while the user waits, with the user-interface thread free:
-// the tool, already started, writes its files; each one it has finished is
-// converted while it goes on, and once it has ended the conversion pass
-// turns the rest into the chosen type on its workers. progressed() tells of
+// the tool, already started, writes its files; then the conversion pass
+// turns them into the chosen type on its workers. progressed() tells of
 // each step; cancel() ends the tool, or stops the conversion, and the job
 // finishes once nothing of it runs any more.
 class ExtractionJob : public QObject
@@ -110,10 +107,7 @@ public:
     bool isConverting() const { return m_pass != nullptr; }
     int filesWritten() const { return m_filesWritten; }
     int converted() const { return m_converted; }
-    int toConvert() const
-    {
-        return (m_pass ? m_pass->total() : 0) + (m_early ? m_early->total() : 0);
-    }
+    int toConvert() const { return m_pass ? m_pass->total() : 0; }
 
 signals:
     void progressed();
@@ -122,12 +116,9 @@ signals:
 private:
     static FolderState stateOf(const QList<FoundFile>& toolFiles);
     QStringList writtenSince(const FolderState& now) const;
-    QStringList writtenByTool(const FolderState& now) const;
     void toolSaid(const QByteArray& line);
     void pollFolder();
-    void folderPolled(const QList<FoundFile>& files, const FolderState& now);
-    void convertFinishedFiles(const QList<FoundFile>& files, const FolderState& now);
-    void passFinished();
+    void folderPolled(const FolderState& now);
     void toolEnded();
     bool startPlainTool(QList<FoundFile> toolFiles, QStringList unusualJpegs);
     void plainToolEnded();
@@ -135,9 +126,7 @@ private:
     void selected(QList<FoundFile> toolFiles, const QList<FoundFile>& ofThisRun,
                   const ToolFileSelection::Skipped& skipped);
     void startPass(QList<FoundFile> toolFiles);
-    void conversionHandled();
-    ConversionChoices conversionChoices() const;
-    ToolFileSelection::Choices selectionChoices() const;
+    void conversionHandled(int handled);
     void removeCutOffFiles();
     void finish();
 
@@ -160,12 +149,6 @@ private:
     QThreadPool m_listing;
     BackgroundTask m_polling;
     std::unique_ptr<ConversionPass> m_pass;
-    // Converts the files the tool has finished while it runs; none of them
-    // goes to m_pass.
-    std::unique_ptr<ConversionPass> m_early;
-    QSet<QString> m_earlyNames;
-    // Their results' names.
-    QSet<QString> m_earlyResults;
     Result m_result;
     QStringList m_reportedNotWritten;
     int m_filesWritten = 0;
