@@ -6,11 +6,12 @@
 // itself, rewritten, where the type keeps its extension). A file the
 // Netpbm check refuses is never converted; nothing temporary is left.
 #include "FuzzFolder.h"
+#include "extraction/ConversionChoices.h"
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/NetpbmFile.h"
-#include "system/Paths.h"
 #include "support/ImageFixtures.h"
+#include "system/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ConvertIntermediates(type.type, folder.path(), 1);
     Paths::setCurrent(started);
 
-    const QString resultName = QStringLiteral("pdf-000") + QLatin1String(type.extension);
+    // A bilevel picture under jpg is saved as PNG.
+    const QString resultName =
+        QStringLiteral("pdf-000") +
+        ConversionChoice::outputExtension(type, FoundFile{name, QStringLiteral("pdf-000"), path});
     const bool inPlace = resultName.compare(name, Qt::CaseInsensitive) == 0;
     QStringList expectedIfKept{name};
     QStringList expectedIfConverted{inPlace ? name : resultName};
