@@ -35,8 +35,12 @@ Expected<void> toPng(Netpbm::RowReader& reader, const Netpbm::Header& header, Re
         {}, deflate);
     const PngRows::Conversion conversion =
         header.isBitmap() ? PngRows::Conversion::Invert : PngRows::Conversion::Copy;
-    if (!encoder.begin())
+    // A write the file refused keeps its errno; otherwise the encoder failed.
+    const auto failed = [&file]() -> Failure {
         return file.flushed() ? Failure{QStringLiteral("the writer failed")} : file.failure();
+    };
+    if (!encoder.begin())
+        return failed();
     for (;;) {
         const Expected<size_t> rows = reader.next();
         if (!rows)
@@ -45,12 +49,11 @@ Expected<void> toPng(Netpbm::RowReader& reader, const Netpbm::Header& header, Re
             break;
         for (size_t r = 0; r < *rows; ++r) {
             if (!encoder.addRow(reader.rows() + r * reader.rowBytes(), conversion))
-                return file.flushed() ? Failure{QStringLiteral("the writer failed")}
-                                      : file.failure();
+                return failed();
         }
     }
     if (!encoder.finish())
-        return file.flushed() ? Failure{QStringLiteral("the writer failed")} : file.failure();
+        return failed();
     return {};
 }
 
