@@ -2,9 +2,8 @@
 // pass as it was before it went by rows, each in one run:
 //
 // - photos: six photo-like 2400 x 1800 pictures on pages 1 to 3. PNG, in
-//   wall time, the program's extraction job (the tool started, the pass
-//   once it has ended) and the bare tool then pass, against "pdfimages
-//   -png" and "mutool extract"; its bytes against
+//   wall time, the program's extraction job (the pass behind the tool) and
+//   the tool then the pass, against "pdfimages -png" and "mutool extract"; its bytes against
 //   FreeImage's PNG writer at its default level 6; JPEG, in CPU time (tool and pass, and the pass
 //   alone), against the whole-picture pass (the picture loaded whole, its 24-bit copy, and
 //   FreeImage's JPEG writer), a copy of which is kept here.
@@ -73,7 +72,8 @@ enum class Pass
     Now,        // the program's pass
     Whole,      // the whole-picture pass, kept below
     FreeImage6, // the whole picture through FreeImage's own PNG writer
-    Job,        // the program's extraction job, as the program runs it
+    Job,        // the program's extraction job: each file converted as the
+                // tool finishes it, the rest after the tool
 };
 
 struct Mode
@@ -144,7 +144,7 @@ bool wholePass(const OutputTypeInfo& type, const QString& folder, bool freeImage
 }
 
 // The extraction as the program runs it: pdfimages started, and the job
-// that waits for it and converts its files.
+// converting behind it.
 bool runJob(const Mode& mode, const QString& pdf, const QString& folder, int lastPage)
 {
     ChildProcess tool;

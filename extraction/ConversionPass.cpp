@@ -31,7 +31,8 @@
 // plugin table's export checks and FreeImage_SaveToHandle: nothing that
 // changes the library's own state (FreeImage_Initialise, SetOutputMessage,
 // SetPluginEnabled) and nothing that uses strtok (GetFIFFromFilename),
-// which only the user-interface thread calls. Beyond the library, a save
+// which only the user-interface thread calls. The row-batch conversion
+// keeps its zlib and libjpeg state in the call as well. Beyond the library, a save
 // writes a temporary file beside its result, sets its mode to the one a new
 // file gets and renames it over the result; then the tool file is deleted.
 // Files whose names touch are in one group, so no two workers act on the
@@ -261,26 +262,60 @@ QList<FoundFile> ConversionPass::listIntermediates(const QString& folder, bool w
     return files;
 }
 
+std::unique_ptr<ConversionPass> ConversionPass::open(OutputType type, const QString& outputFolder,
+                                                     int workers)
+{
+    auto pass = std::make_unique<ConversionPass>(type, outputFolder, QList<FoundFile>(), workers);
+    pass->m_open = true;
+    pass->m_pool.setMaxThreadCount(std::clamp(workers, 1, defaultWorkers()));
+    return pass;
+}
+
+void ConversionPass::add(const QList<FoundFile>& files)
+{
+    const OutputTypeInfo* info = OutputTypes::info(m_type);
+    if (!m_open || !info || m_type == OutputType::Pbm)
+        return;
+    for (const FoundFile& file : files) {
+        m_files.append(file);
+        ++m_groupsLeft;
+        startGroup({file});
+    }
+}
+
+void ConversionPass::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (m_groupsLeft == 0)
+        QMetaObject::invokeMethod(this, &ConversionPass::finish, Qt::QueuedConnection);
+}
+
 void ConversionPass::start()
 {
     if (m_groups.isEmpty()) {
         QMetaObject::invokeMethod(this, &ConversionPass::finish, Qt::QueuedConnection);
         return;
     }
-    const OutputTypeInfo type = *OutputTypes::info(m_type);
     m_groupsLeft = int(m_groups.size());
     for (const QList<int>& group : std::as_const(m_groups)) {
         QList<FoundFile> files;
         for (const int index : group)
             files.append(m_files[index]);
-        m_tasks.append(BackgroundTask::run(
-            m_pool, this,
-            [type, choices = m_choices, folder = m_outputFolder,
-             files](const Cancellation& cancel) {
-                return convertGroup(type, choices, folder, files, cancel);
-            },
-            [this](const QList<FileOutcome>& outcomes) { take(outcomes); }));
+        startGroup(files);
     }
+}
+
+void ConversionPass::startGroup(const QList<FoundFile>& files)
+{
+    const OutputTypeInfo type = *OutputTypes::info(m_type);
+    m_tasks.append(BackgroundTask::run(
+        m_pool, this,
+        [type, choices = m_choices, folder = m_outputFolder, files](const Cancellation& cancel) {
+            return convertGroup(type, choices, folder, files, cancel);
+        },
+        [this](const QList<FileOutcome>& outcomes) { take(outcomes); }));
 }
 
 void ConversionPass::cancel()
@@ -304,7 +339,7 @@ void ConversionPass::take(const QList<FileOutcome>& outcomes)
         m_outcomes.append(outcome);
     }
     emit progressed(handled());
-    if (--m_groupsLeft == 0)
+    if (--m_groupsLeft == 0 && !m_open)
         finish();
 }
 

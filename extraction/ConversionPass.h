@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <memory>
 
 // Converts a list of the tool's files to one output type on a pool of
 // workers, each holding at most one decoded picture (and its copy, where
@@ -54,6 +55,15 @@ public:
     // Cancels what has not started and waits for the workers.
     ~ConversionPass() override;
 
+    // A pass that takes its files as they come, while the tool still
+    // writes: each add()ed file is converted on its own, as soon as a worker
+    // is free, and finished() follows close() and the last of them. The
+    // caller adds only files whose names touch no other file's.
+    static std::unique_ptr<ConversionPass> open(OutputType type, const QString& outputFolder,
+                                                int workers = defaultWorkers());
+    void add(const QList<FoundFile>& files);
+    void close();
+
     static int defaultWorkers();
     // The tool's files of a folder, "pdf-*.p*", in the listing's order;
     // with its JPEG files, "pdf-*.jpg", as well when they are asked for.
@@ -86,6 +96,7 @@ signals:
 
 private:
     void take(const QList<FileOutcome>& outcomes);
+    void startGroup(const QList<FoundFile>& files);
     void finish();
 
     OutputType m_type;
@@ -98,5 +109,7 @@ private:
     QList<BackgroundTask> m_tasks;
     QList<FileOutcome> m_outcomes;
     int m_groupsLeft = 0;
+    // Files may still be added.
+    bool m_open = false;
     bool m_finished = false;
 };

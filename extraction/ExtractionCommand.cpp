@@ -2,18 +2,26 @@
 
 #include "extraction/CDlgtype.h"
 #include "extraction/ExtractionProgressDialog.h"
+#include "extraction/ToolMessages.h"
 #include "res/UiText.h"
 #include "system/Paths.h"
 #include "uikit/WaitCursor.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <iostream>
 
 namespace {
+// pdfinfo reads a PDF's page tree in a few milliseconds; a file that keeps
+// it longer is searched by one copy of the tool.
+constexpr int kPageCountMilliseconds = 5000;
+
 QString rememberedFolder(QSettings* settings, const char* key)
 {
     if (!settings)
@@ -174,9 +182,15 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
         const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(
             *outputFolder, ExtractionJob::keepsToolJpeg(m_options, *type));
         ChildProcess tool;
-        if (!startTool(tool, toolPath,
-                       toolArguments(*pdfPath, *outputFolder, password, m_options, *type)))
-            return std::nullopt;
+        std::optional<SingleToolRun> single;
+        std::unique_ptr<ChunkedToolRun> chunked =
+            startChunked(toolPath, *pdfPath, *outputFolder, password, *type);
+        if (!chunked) {
+            if (!startTool(tool, toolPath,
+                           toolArguments(*pdfPath, *outputFolder, password, m_options, *type)))
+                return std::nullopt;
+            single.emplace(tool);
+        }
         // The same run once more, without keeping JPEG images, for those
         // that cannot be kept as they are.
         ExtractionOptions plain = m_options;
@@ -190,7 +204,8 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
             return again.start(toolPath, arguments);
         };
         const ExtractionJob::Result result =
-            runBehindProgress(tool, *type, *outputFolder, before, plainTool);
+            runBehindProgress(chunked ? static_cast<ToolRun&>(*chunked) : *single, *type,
+                              *outputFolder, before, plainTool);
         if (result.folderGone) {
             tell(QString::fromUtf8(uitext::kOutputFolderGone), ModalPrompts::Icon::Warning);
             return std::nullopt;
@@ -216,8 +231,71 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
     }
 }
 
+int ExtractionCommand::pageCount(const QString& pdfPath,
+                                 const std::optional<QString>& password) const
+{
+    ChildProcess info;
+    info.keepStandardOutput();
+    QStringList arguments;
+    if (password)
+        arguments << QStringLiteral("-upw") << *password;
+    arguments << QFileInfo(pdfPath).absoluteFilePath();
+    if (!info.start(Paths::findTool(m_toolDirectory, QStringLiteral("pdfinfo")), arguments))
+        return 0;
+    // The window repaints meanwhile but takes no input.
+    QEventLoop loop;
+    QObject::connect(&info, &ChildProcess::ended, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kPageCountMilliseconds, &info, [&info] { info.kill(); });
+    if (!info.hasEnded())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const ChildProcess::Outcome outcome = info.outcome();
+    if (outcome.kind != ChildProcess::Outcome::Exited || outcome.exitCode != 0)
+        return 0;
+    return ToolMessages::pageCount(info.standardOutput());
+}
+
+std::unique_ptr<ChunkedToolRun> ExtractionCommand::startChunked(
+    const QString& toolPath, const QString& pdfPath, const QString& outputFolder,
+    const std::optional<QString>& password, OutputType type) const
+{
+    const int first = m_options.searchedFirstPage();
+    const int last = m_options.searchedLastPage();
+    const int copies = QThread::idealThreadCount();
+    // The page count is asked only when the pages chosen may be enough.
+    if (copies < 2 || (last > 0 && last - first + 1 < ToolChunks::kMinPagesToSplit))
+        return nullptr;
+    const QList<ToolChunks::PageRange> chunks =
+        ToolChunks::plan(first, last, pageCount(pdfPath, password), copies);
+    if (chunks.isEmpty())
+        return nullptr;
+    // The password travels as a plain string: GCC takes a captured
+    // std::optional for one that may be used uninitialized.
+    const bool locked = password.has_value();
+    const QString passwordText = password.value_or(QString());
+    const auto arguments = [pdfPath, outputFolder, locked, passwordText, options = m_options,
+                            type](const ToolChunks::PageRange& pages, const QString& imageRoot) {
+        ExtractionOptions chunk = options;
+        chunk.pages = ExtractionOptions::Pages::Range;
+        chunk.firstPage = pages.first;
+        chunk.lastPage = pages.last;
+        QStringList list =
+            toolArguments(pdfPath, outputFolder,
+                          locked ? std::optional<QString>(passwordText) : std::nullopt, chunk, type);
+        list.last() = imageRoot;
+        return list;
+    };
+    auto run = std::make_unique<ChunkedToolRun>(toolPath, arguments,
+                                                QFileInfo(outputFolder).absoluteFilePath(), chunks,
+                                                m_options.pageNames, copies);
+    // Where the chunks cannot run, one copy of the tool still may, and says
+    // what goes wrong as it always has.
+    if (!run->start())
+        return nullptr;
+    return run;
+}
+
 ExtractionJob::Result ExtractionCommand::runBehindProgress(
-    ChildProcess& tool, OutputType type, const QString& outputFolder,
+    ToolRun& tool, OutputType type, const QString& outputFolder,
     const ExtractionJob::FolderState& before, ExtractionJob::PlainToolStarter plainTool)
 {
     // Until the last save, over the owner's window only: the progress

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extraction/ChunkedToolRun.h"
 #include "extraction/ExtractionJob.h"
 #include "extraction/ExtractionOptions.h"
 #include "extraction/OutputType.h"
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 
 class QSettings;
@@ -72,10 +74,20 @@ public:
 private:
     // Runs the started tool and the conversion with the user-interface
     // thread free, behind a modal progress dialog, and gives what they did.
-    ExtractionJob::Result runBehindProgress(ChildProcess& tool, OutputType type,
+    ExtractionJob::Result runBehindProgress(ToolRun& tool, OutputType type,
                                             const QString& outputFolder,
                                             const ExtractionJob::FolderState& before,
                                             ExtractionJob::PlainToolStarter plainTool);
+    // Several copies of the tool over chunks of the pages chosen, started,
+    // when they span enough pages and the machine has the cores; nothing
+    // when one copy is to search them.
+    std::unique_ptr<ChunkedToolRun> startChunked(const QString& toolPath, const QString& pdfPath,
+                                                 const QString& outputFolder,
+                                                 const std::optional<QString>& password,
+                                                 OutputType type) const;
+    // The PDF's page count, as pdfinfo gives it; 0 when it does not, or
+    // takes longer than a user waits for it.
+    int pageCount(const QString& pdfPath, const std::optional<QString>& password) const;
     // Starts the tool; false, after telling the user, when it cannot start.
     bool startTool(ChildProcess& tool, const QString& toolPath, const QStringList& arguments);
     void tell(const QString& text, ModalPrompts::Icon icon);

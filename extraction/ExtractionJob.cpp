@@ -2,13 +2,14 @@
 
 #include "extraction/ConversionChoices.h"
 #include "extraction/Logging.h"
+#include "extraction/ToolMessages.h"
+#include "extraction/OutputTypeInfo.h"
 #include "imageio/NetpbmFile.h"
 #include "system/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <filesystem>
@@ -18,50 +19,6 @@ namespace {
 // Often enough that the count moves while the user watches, seldom enough
 // that listing a folder of thousands of files costs nothing to speak of.
 constexpr int kPollMilliseconds = 250;
-
-// pdfimages reports through poppler's error(), "I/O Error: " and the text,
-// on standard error, and still ends with status 0. It writes these when it
-// cannot create an image file (a folder it may not write to) and when a
-// writer reports a failed write; a full disk while it writes a Netpbm file
-// goes unreported, and shows only as a file shorter than its header says.
-const QRegularExpression& notWrittenLine()
-{
-    static const QRegularExpression line(QStringLiteral(
-        "^I/O Error(?: \\(\\d+\\))?: (?:Couldn't open image file|Error writing) '(.*)'\\r?$"));
-    return line;
-}
-
-// poppler's tools say this when a PDF does not open with the password they
-// were given, or without one, and end with status 1.
-bool refusesPassword(const QByteArray& line)
-{
-    return line.contains("Incorrect password");
-}
-
-// pdfimages says one of these through poppler's error(), after "Command
-// Line Error: ", and ends with status 99, when the first page asked for
-// lies past the document's last: "Wrong page range given:
-// the first page (7) can not be larger then the number of pages in the
-// document (6)." or, once it has cut the last page down to the document's,
-// "... can not be after the last page (6).". The number of pages, or 0 for
-// any other line.
-int pagesWhenRangeRefused(const QByteArray& line)
-{
-    static const QRegularExpression refused(
-        QStringLiteral("^(?:Command Line Error: )?Wrong page range given: the first page "
-                       "\\(\\d+\\) can not be (?:larger then the "
-                       "number of pages in the document|after the last page) \\((\\d+)\\)"));
-    const QRegularExpressionMatch match = refused.match(QString::fromLocal8Bit(line));
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-// The name of the image file that a line of the tool's messages says it
-// could not write; empty for any other line.
-QString fileNotWritten(const QByteArray& line)
-{
-    const QRegularExpressionMatch match = notWrittenLine().match(QString::fromLocal8Bit(line));
-    return match.hasMatch() ? QFileInfo(match.captured(1)).fileName() : QString();
-}
 } // namespace
 
 ExtractionJob::FolderState ExtractionJob::toolFilesIn(const QString& folder, bool withJpeg)
@@ -80,6 +37,22 @@ void ExtractionJob::setOptions(const ExtractionOptions& options)
     m_withJpeg = keepsToolJpeg(m_options, m_type);
 }
 
+ConversionChoices ExtractionJob::conversionChoices() const
+{
+    ConversionChoices choices;
+    choices.jpegQuality = m_options.jpegQuality;
+    choices.keepJpeg = m_withJpeg;
+    return choices;
+}
+
+ToolFileSelection::Choices ExtractionJob::selectionChoices() const
+{
+    ToolFileSelection::Choices choices;
+    choices.skipDuplicates = m_options.skipDuplicates;
+    choices.smallerThan = m_options.skipSmall ? m_options.smallSize : 0;
+    return choices;
+}
+
 ExtractionJob::FolderState ExtractionJob::stateOf(const QList<FoundFile>& toolFiles)
 {
     FolderState state;
@@ -94,8 +67,21 @@ ExtractionJob::FolderState ExtractionJob::stateOf(const QList<FoundFile>& toolFi
 
 ExtractionJob::ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
                              FolderState before, int workers)
-    : m_tool(tool), m_type(type), m_outputFolder(outputFolder), m_before(std::move(before)),
-      m_workers(workers)
+    : ExtractionJob(std::make_unique<SingleToolRun>(tool), nullptr, type, outputFolder,
+                    std::move(before), workers)
+{
+}
+
+ExtractionJob::ExtractionJob(ToolRun& tool, OutputType type, const QString& outputFolder,
+                             FolderState before, int workers)
+    : ExtractionJob(nullptr, &tool, type, outputFolder, std::move(before), workers)
+{
+}
+
+ExtractionJob::ExtractionJob(std::unique_ptr<ToolRun> ownRun, ToolRun* tool, OutputType type,
+                             const QString& outputFolder, FolderState before, int workers)
+    : m_ownRun(std::move(ownRun)), m_tool(m_ownRun ? *m_ownRun : *tool), m_type(type),
+      m_outputFolder(outputFolder), m_before(std::move(before)), m_workers(workers)
 {
     m_poll.setInterval(kPollMilliseconds);
     connect(&m_poll, &QTimer::timeout, this, &ExtractionJob::pollFolder);
@@ -111,8 +97,8 @@ ExtractionJob::~ExtractionJob()
 
 void ExtractionJob::start()
 {
-    connect(&m_tool, &ChildProcess::errorLine, this, &ExtractionJob::toolSaid);
-    connect(&m_tool, &ChildProcess::ended, this, &ExtractionJob::toolEnded);
+    connect(&m_tool, &ToolRun::errorLine, this, &ExtractionJob::toolSaid);
+    connect(&m_tool, &ToolRun::ended, this, &ExtractionJob::toolEnded);
     // Whatever the tool said before the job listened (it may even have
     // ended already) is in what it kept; a line heard twice counts once.
     for (const QByteArray& line : m_tool.standardError().split('\n'))
@@ -120,6 +106,16 @@ void ExtractionJob::start()
     if (m_tool.hasEnded()) {
         QMetaObject::invokeMethod(this, &ExtractionJob::toolEnded, Qt::QueuedConnection);
         return;
+    }
+    // Skipping repeated or small pictures weighs all of the run's files
+    // before any is converted, so those runs convert after the tool.
+    if (m_type != OutputType::Pbm && OutputTypes::info(m_type) &&
+        !ToolFileSelection::isActive(selectionChoices())) {
+        m_early = ConversionPass::open(m_type, m_outputFolder, m_workers);
+        m_early->setChoices(conversionChoices());
+        connect(m_early.get(), &ConversionPass::progressed, this,
+                &ExtractionJob::conversionHandled);
+        connect(m_early.get(), &ConversionPass::finished, this, &ExtractionJob::passFinished);
     }
     m_poll.start();
 }
@@ -129,6 +125,8 @@ void ExtractionJob::cancel()
     if (m_finished || m_cancelRequested)
         return;
     m_cancelRequested = true;
+    if (m_early)
+        m_early->cancel();
     if (m_pass)
         m_pass->cancel();
     else if (m_plainTool)
@@ -150,13 +148,30 @@ QStringList ExtractionJob::writtenSince(const FolderState& now) const
     return written;
 }
 
+// The files the tool has written: those converted already are gone, or
+// rewritten in place, and their results, which the tool's pattern may
+// match (PNG), are none of its.
+QStringList ExtractionJob::writtenByTool(const FolderState& now) const
+{
+    QStringList written = writtenSince(now);
+    written.removeIf([this](const QString& name) {
+        return m_earlyResults.contains(name) && !m_earlyNames.contains(name);
+    });
+    for (const QString& name : std::as_const(m_earlyNames)) {
+        if (!written.contains(name))
+            written << name;
+    }
+    return written;
+}
+
 void ExtractionJob::toolSaid(const QByteArray& line)
 {
-    if (refusesPassword(line))
+    if (ToolMessages::refusesPassword(line))
         m_result.passwordRefused = true;
-    if (const int pages = pagesWhenRangeRefused(line))
+    if (const int pages = ToolMessages::pagesWhenRangeRefused(line))
         m_result.pagesInPdf = pages;
-    const QString name = fileNotWritten(line);
+    const QString path = ToolMessages::pathNotWritten(line);
+    const QString name = path.isEmpty() ? QString() : QFileInfo(path).fileName();
     if (!name.isEmpty() && !m_reportedNotWritten.contains(name))
         m_reportedNotWritten << name;
 }
@@ -165,25 +180,84 @@ void ExtractionJob::pollFolder()
 {
     if (!m_polling.isFinished())
         return;
+    using Listing = std::pair<QList<FoundFile>, FolderState>;
     m_polling = BackgroundTask::run(
         m_listing, this,
         [folder = m_outputFolder, withJpeg = m_withJpeg](const Cancellation&) {
-            return toolFilesIn(folder, withJpeg);
+            QList<FoundFile> files = ConversionPass::listIntermediates(folder, withJpeg);
+            FolderState state = stateOf(files);
+            return Listing(std::move(files), std::move(state));
         },
-        [this](const FolderState& now) { folderPolled(now); });
+        [this](const Listing& now) { folderPolled(now.first, now.second); });
 }
 
-void ExtractionJob::folderPolled(const FolderState& now)
+void ExtractionJob::folderPolled(const QList<FoundFile>& files, const FolderState& now)
 {
     // A listing taken while the tool was still running says nothing new once
     // it has ended.
     if (m_tool.hasEnded())
         return;
-    const int written = int(writtenSince(now).size());
-    if (written == m_filesWritten)
+    if (m_early && !m_cancelRequested)
+        convertFinishedFiles(files, now);
+    const QStringList written = writtenByTool(now);
+    if (written.size() == m_filesWritten)
         return;
-    m_filesWritten = written;
+    m_filesWritten = int(written.size());
     emit progressed();
+}
+
+// The tool writes one file at a time, numbered in the order of the listing
+// (pdf-9 before pdf-10), so every file of this run but the last is finished.
+// Those whose header says they hold every byte are converted at once, unless
+// their names touch another tool file's (its name, or its result's): those
+// wait for the pass after the tool, which converts such files in list order.
+void ExtractionJob::convertFinishedFiles(const QList<FoundFile>& files, const FolderState& now)
+{
+    const QStringList written = writtenByTool(now);
+    const QSet<QString> ofThisRun(written.cbegin(), written.cend());
+    QList<FoundFile> finished;
+    for (const FoundFile& file : files) {
+        if (!file.isFolder && ofThisRun.contains(file.name))
+            finished << file;
+    }
+    if (finished.isEmpty())
+        return;
+    finished.removeLast();
+
+    const OutputTypeInfo& type = *OutputTypes::info(m_type);
+    const auto resultOf = [&type](const QString& name) {
+        const QString title = QFileInfo(name).completeBaseName();
+        return title + ConversionChoice::outputExtension(type, FoundFile{name, title, {}, false});
+    };
+    const auto keysOf = [&resultOf](const QString& name) {
+        return QSet<QString>{name.toCaseFolded(), resultOf(name).toCaseFolded()};
+    };
+    QSet<QString> names(m_before.keyBegin(), m_before.keyEnd());
+    for (const FoundFile& file : files)
+        names.insert(file.name);
+    QHash<QString, int> holders;
+    for (const QString& name : std::as_const(names)) {
+        for (const QString& key : keysOf(name))
+            ++holders[key];
+    }
+
+    QList<FoundFile> ready;
+    for (const FoundFile& file : std::as_const(finished)) {
+        if (m_earlyNames.contains(file.name) || m_reportedNotWritten.contains(file.name))
+            continue;
+        const QSet<QString> keys = keysOf(file.name);
+        const bool alone = std::all_of(keys.cbegin(), keys.cend(), [&holders](const QString& key) {
+            return holders[key] == 1;
+        });
+        if (!alone || !Netpbm::inspect(file.path))
+            continue;
+        m_earlyNames.insert(file.name);
+        const QString result = resultOf(file.name);
+        if (result.compare(file.name, Qt::CaseInsensitive) != 0)
+            m_earlyResults.insert(result);
+        ready << file;
+    }
+    m_early->add(ready);
 }
 
 void ExtractionJob::toolEnded()
@@ -196,8 +270,10 @@ void ExtractionJob::toolEnded()
     // Listed once: what the tool has left is both what it wrote and what
     // the conversion starts from.
     QList<FoundFile> toolFiles = ConversionPass::listIntermediates(m_outputFolder, m_withJpeg);
-    QStringList written = writtenSince(stateOf(toolFiles));
+    QStringList written = writtenByTool(stateOf(toolFiles));
     m_filesWritten = int(written.size());
+    if (m_early)
+        m_early->close();
     emit progressed();
 
     if (!Paths::setCurrent(m_outputFolder)) {
@@ -212,7 +288,7 @@ void ExtractionJob::toolEnded()
     for (const QString& name : std::as_const(written)) {
         // A JPEG file is the PDF's own stream, which the tool copies as it
         // is: nothing in it to hold its length against.
-        if (!notWritten.contains(name) &&
+        if (!notWritten.contains(name) && !m_earlyNames.contains(name) &&
             !name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
             !Netpbm::inspect(QDir(m_outputFolder).filePath(name)))
             notWritten << name;
@@ -314,11 +390,12 @@ void ExtractionJob::startConversion(QList<FoundFile> toolFiles)
 {
     // What the tool failed to write stays as it is, for the user to see.
     const QSet<QString> keep(m_result.notWritten.cbegin(), m_result.notWritten.cend());
-    toolFiles.removeIf([&keep](const FoundFile& file) { return keep.contains(file.name); });
+    toolFiles.removeIf([this, &keep](const FoundFile& file) {
+        return keep.contains(file.name) || m_earlyNames.contains(file.name) ||
+               m_earlyResults.contains(file.name);
+    });
 
-    ToolFileSelection::Choices choices;
-    choices.skipDuplicates = m_options.skipDuplicates;
-    choices.smallerThan = m_options.skipSmall ? m_options.smallSize : 0;
+    const ToolFileSelection::Choices choices = selectionChoices();
     if (!ToolFileSelection::isActive(choices)) {
         startPass(std::move(toolFiles));
         return;
@@ -376,18 +453,16 @@ void ExtractionJob::startPass(QList<FoundFile> toolFiles)
 {
     m_pass =
         std::make_unique<ConversionPass>(m_type, m_outputFolder, std::move(toolFiles), m_workers);
-    ConversionChoices choices;
-    choices.jpegQuality = m_options.jpegQuality;
-    choices.keepJpeg = m_withJpeg;
-    m_pass->setChoices(choices);
+    m_pass->setChoices(conversionChoices());
     connect(m_pass.get(), &ConversionPass::progressed, this, &ExtractionJob::conversionHandled);
-    connect(m_pass.get(), &ConversionPass::finished, this, &ExtractionJob::finish);
+    connect(m_pass.get(), &ConversionPass::finished, this, &ExtractionJob::passFinished);
     emit progressed();
     m_pass->start();
 }
 
-void ExtractionJob::conversionHandled(int handled)
+void ExtractionJob::conversionHandled()
 {
+    const int handled = (m_pass ? m_pass->handled() : 0) + (m_early ? m_early->handled() : 0);
     if (handled <= m_converted)
         return;
     m_converted = handled;
@@ -410,6 +485,15 @@ void ExtractionJob::removeCutOffFiles()
     }
 }
 
+// Once both the pass after the tool and the files converted while it ran
+// are done.
+void ExtractionJob::passFinished()
+{
+    if (!m_pass || !m_pass->isFinished() || (m_early && !m_early->isFinished()))
+        return;
+    finish();
+}
+
 void ExtractionJob::finish()
 {
     if (m_finished)
@@ -419,11 +503,14 @@ void ExtractionJob::finish()
         kept.remove(name);
     for (const QString& name : std::as_const(m_result.removedSkipped))
         kept.remove(name);
-    if (m_pass) {
-        m_pass->waitForFinished();
-        m_converted = m_pass->handled();
-        const QSet<QString> ofThisRun(m_result.written.cbegin(), m_result.written.cend());
-        for (const ConversionPass::FileOutcome& outcome : m_pass->outcomes()) {
+    m_converted = 0;
+    const QSet<QString> ofThisRun(m_result.written.cbegin(), m_result.written.cend());
+    for (ConversionPass* pass : {m_early.get(), m_pass.get()}) {
+        if (!pass)
+            continue;
+        pass->waitForFinished();
+        m_converted += pass->handled();
+        for (const ConversionPass::FileOutcome& outcome : pass->outcomes()) {
             if (outcome.kind == ConversionPass::FileOutcome::Kind::Converted) {
                 ++m_result.converted;
                 m_result.bilevelAsPng += outcome.bilevelAsPng ? 1 : 0;

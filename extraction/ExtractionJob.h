@@ -1,9 +1,11 @@
 #pragma once
 
+#include "extraction/ConversionChoices.h"
 #include "extraction/ConversionPass.h"
 #include "extraction/ExtractionOptions.h"
 #include "extraction/OutputType.h"
 #include "extraction/ToolFileSelection.h"
+#include "extraction/ToolRun.h"
 #include "system/BackgroundTask.h"
 #include "system/ChildProcess.h"
 #include "system/FileFinder.h"
@@ -13,6 +15,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -22,8 +25,9 @@
 #include <memory>
 
 // What a run does while the user waits, with the user-interface thread free:
-// the tool, already started, writes its files; then the conversion pass
-// turns them into the chosen type on its workers. progressed() tells of
+// the tool, already started, writes its files; each one it has finished is
+// converted while it goes on, and once it has ended the conversion pass
+// turns the rest into the chosen type on its workers. progressed() tells of
 // each step; cancel() ends the tool, or stops the conversion, and the job
 // finishes once nothing of it runs any more.
 class ExtractionJob : public QObject
@@ -81,9 +85,12 @@ public:
     // files of its own.
     static bool keepsToolJpeg(const ExtractionOptions& options, OutputType type);
 
-    // `before` is the folder as it was before the tool started.
+    // `before` is the folder as it was before the tool started; the tool
+    // is one process, or a run of several (ChunkedToolRun).
     ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
                   FolderState before, int workers = ConversionPass::defaultWorkers());
+    ExtractionJob(ToolRun& tool, OutputType type, const QString& outputFolder, FolderState before,
+                  int workers = ConversionPass::defaultWorkers());
     ~ExtractionJob() override;
 
     // Before start(); the defaults unless set.
@@ -107,18 +114,27 @@ public:
     bool isConverting() const { return m_pass != nullptr; }
     int filesWritten() const { return m_filesWritten; }
     int converted() const { return m_converted; }
-    int toConvert() const { return m_pass ? m_pass->total() : 0; }
+    int toConvert() const
+    {
+        return (m_pass ? m_pass->total() : 0) + (m_early ? m_early->total() : 0);
+    }
 
 signals:
     void progressed();
     void finished();
 
 private:
+    // The job follows *tool, or the run it owns.
+    ExtractionJob(std::unique_ptr<ToolRun> ownRun, ToolRun* tool, OutputType type,
+                  const QString& outputFolder, FolderState before, int workers);
     static FolderState stateOf(const QList<FoundFile>& toolFiles);
     QStringList writtenSince(const FolderState& now) const;
+    QStringList writtenByTool(const FolderState& now) const;
     void toolSaid(const QByteArray& line);
     void pollFolder();
-    void folderPolled(const FolderState& now);
+    void folderPolled(const QList<FoundFile>& files, const FolderState& now);
+    void convertFinishedFiles(const QList<FoundFile>& files, const FolderState& now);
+    void passFinished();
     void toolEnded();
     bool startPlainTool(QList<FoundFile> toolFiles, QStringList unusualJpegs);
     void plainToolEnded();
@@ -126,11 +142,14 @@ private:
     void selected(QList<FoundFile> toolFiles, const QList<FoundFile>& ofThisRun,
                   const ToolFileSelection::Skipped& skipped);
     void startPass(QList<FoundFile> toolFiles);
-    void conversionHandled(int handled);
+    void conversionHandled();
+    ConversionChoices conversionChoices() const;
+    ToolFileSelection::Choices selectionChoices() const;
     void removeCutOffFiles();
     void finish();
 
-    ChildProcess& m_tool;
+    std::unique_ptr<ToolRun> m_ownRun;
+    ToolRun& m_tool;
     OutputType m_type;
     QString m_outputFolder;
     FolderState m_before;
@@ -149,6 +168,12 @@ private:
     QThreadPool m_listing;
     BackgroundTask m_polling;
     std::unique_ptr<ConversionPass> m_pass;
+    // Converts the files the tool has finished while it runs; none of them
+    // goes to m_pass.
+    std::unique_ptr<ConversionPass> m_early;
+    QSet<QString> m_earlyNames;
+    // Their results' names.
+    QSet<QString> m_earlyResults;
     Result m_result;
     QStringList m_reportedNotWritten;
     int m_filesWritten = 0;

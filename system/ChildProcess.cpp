@@ -25,6 +25,8 @@ int startErrorFor(const QString& program)
 ChildProcess::ChildProcess(QObject* parent) : QObject(parent)
 {
     connect(&m_process, &QProcess::readyReadStandardError, this, &ChildProcess::readStandardError);
+    connect(&m_process, &QProcess::readyReadStandardOutput, this,
+            &ChildProcess::readStandardOutput);
     connect(&m_process, &QProcess::finished, this, &ChildProcess::finish);
 }
 
@@ -33,7 +35,8 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments)
     m_process.setProgram(program);
     m_process.setArguments(arguments);
     m_process.setStandardInputFile(QProcess::nullDevice());
-    m_process.setStandardOutputFile(QProcess::nullDevice());
+    if (!m_keepOutput)
+        m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
 #ifdef _WIN32
     m_process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
@@ -69,6 +72,14 @@ void ChildProcess::readStandardError()
     takeLines(read);
 }
 
+void ChildProcess::readStandardOutput()
+{
+    const QByteArray read = m_process.readAllStandardOutput();
+    const qsizetype room = kErrorCapture - m_standardOutput.size();
+    if (room > 0)
+        m_standardOutput.append(read.left(room));
+}
+
 void ChildProcess::takeLines(const QByteArray& read)
 {
     qsizetype start = 0;
@@ -84,6 +95,7 @@ void ChildProcess::takeLines(const QByteArray& read)
 
 void ChildProcess::finish()
 {
+    readStandardOutput();
     readStandardError();
     if (!m_partialLine.isEmpty()) {
         emit errorLine(m_partialLine);

@@ -7,8 +7,9 @@
 #include <QStringList>
 
 // Runs a program with an argument list (no shell in between), with no
-// window, standard input and output on the null device, and the beginning
-// of its standard error kept for the caller. It runs on while the event
+// window, standard input on the null device, standard output there too
+// unless asked for, and the beginning of its standard error kept for the
+// caller. It runs on while the event
 // loop does; ended() tells when it is over.
 class ChildProcess : public QObject
 {
@@ -32,6 +33,11 @@ public:
 
     explicit ChildProcess(QObject* parent = nullptr);
 
+    // Before start(): the first kErrorCapture bytes of the program's
+    // standard output are kept too, for programs that answer there.
+    void keepStandardOutput() { m_keepOutput = true; }
+    QByteArray standardOutput() const { return m_standardOutput; }
+
     // False when the program could not be started; startError() says why.
     bool start(const QString& program, const QStringList& arguments);
     int startError() const { return m_startError; }
@@ -53,6 +59,7 @@ signals:
 
 private:
     void readStandardError();
+    void readStandardOutput();
     void takeLines(const QByteArray& read);
     void finish();
 
@@ -61,5 +68,7 @@ private:
     bool m_ended = false;
     Outcome m_outcome;
     QByteArray m_standardError;
+    bool m_keepOutput = false;
+    QByteArray m_standardOutput;
     QByteArray m_partialLine;
 };

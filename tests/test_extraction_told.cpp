@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,8 +35,8 @@ const QString kPassword = QStringLiteral("s3cret pass");
 enum class Obstacle
 {
     ResultNameIsFolder, // a folder holds the result's name of two files
-    FolderRemoved,      // the output folder goes as the conversion starts
-    FileSizeLimit,      // no result fits, as on a full disk
+    FolderRemoved,      // the output folder goes as the conversion after the tool starts
+    FileSizeLimit,      // no result fits, as on a full disk, from the start of the run
 };
 
 QString converting(int converted, int total)
@@ -131,19 +132,26 @@ void TestExtractionTold::failedConversionIsTold()
     QTemporaryDir source;
     QTemporaryDir programDir;
     QVERIFY(source.isValid() && programDir.isValid());
+    // Files the tool has finished may be converted while it still writes,
+    // so an obstacle that comes once the tool has ended meets a lone file:
+    // the tool's last file always waits for it.
+    const int toolFileCount = obstacle == Obstacle::FolderRemoved ? 1 : kToolFiles;
     QStringList toolFiles;
-    for (int i = 0; i < kToolFiles; ++i) {
+    for (int i = 0; i < toolFileCount; ++i) {
         toolFiles << QString::asprintf("pdf-%03d.ppm", i);
         QVERIFY(NetpbmFixture::write(source.filePath(toolFiles.last()), NetpbmFixture::Kind::Colour,
                                      40, 30, uint32_t(i)));
     }
-    QVERIFY(fixtures::writeStandInTool(programDir.path(), copyingTool(source.path()), true));
+    // The tool takes no part in the file-size limit, which is the
+    // program's own.
+    QVERIFY(fixtures::writeStandInTool(
+        programDir.path(), "ulimit -f \"$(ulimit -H -f)\"\n" + copyingTool(source.path()), true));
     ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();
     run.answerType(radio);
 
-    int failures = kToolFiles;
+    int failures = toolFileCount;
     QStringList left = toolFiles;
     if (obstacle == Obstacle::ResultNameIsFolder) {
         for (const QString& title : {QStringLiteral("pdf-000"), QStringLiteral("pdf-001")})
@@ -153,13 +161,12 @@ void TestExtractionTold::failedConversionIsTold()
                            "pdf-001.ppm", "pdf-002" + extension};
     }
     std::optional<fixtures::FileSizeLimit> limit;
+    if (obstacle == Obstacle::FileSizeLimit)
+        limit.emplace(rlim_t(64));
     run.script().progressAction = [&](QDialog&) {
-        if (run.script().progressTexts.last() != converting(0, kToolFiles))
-            return;
-        if (obstacle == Obstacle::FolderRemoved)
+        if (obstacle == Obstacle::FolderRemoved &&
+            run.script().progressTexts.last() == converting(0, toolFileCount))
             QDir(run.folder()).removeRecursively();
-        else if (obstacle == Obstacle::FileSizeLimit && !limit)
-            limit.emplace(rlim_t(64));
     };
 
     QVERIFY(run.run());
@@ -271,6 +278,10 @@ void TestExtractionTold::passwordIsOneArgument()
     QCOMPARE(ExtractionCommand::toolArguments("/a/b.pdf", "/out").first(), QStringLiteral("-f"));
 }
 
+// A file the tool has finished is converted while it writes the next, and
+// a cancel keeps what is converted, as a cancel in the pass after the tool
+// does. The stand-in writes a complete file and one a full disk cut off,
+// waits for the first one's result, and is stopped while it writes a third.
 void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
 {
     QTemporaryDir programDir;
@@ -281,8 +292,18 @@ void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
     QVERIFY(source.isValid());
     QVERIFY(fixtures::writeFile(source.filePath("pdf-000.ppm"), complete));
     QVERIFY(fixtures::writeFile(source.filePath("pdf-001.ppm"), cutOff));
-    QVERIFY(fixtures::writeStandInTool(programDir.path(),
-                                       copyingTool(source.path(), "exec sleep 60\n"), true));
+    QVERIFY(fixtures::writeFile(source.filePath("cut-off"), cutOff));
+    const QByteArray waitForResult =
+        "i=0\nwhile [ ! -e \"$6-000.png\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+        "[ -e \"$6-000.png\" ] && echo converted-while-running >&2\n"
+        "cp '" +
+        QFile::encodeName(source.filePath("cut-off")) + "' \"$6-002.ppm\"\nexec sleep 60\n";
+    QVERIFY(fixtures::writeStandInTool(
+        programDir.path(),
+        "cp '" + QFile::encodeName(source.filePath("pdf-000.ppm")) + "' '" +
+            QFile::encodeName(source.filePath("pdf-001.ppm")) + "' \"$(dirname \"$6\")\"\n" +
+            waitForResult,
+        true));
     ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     // Named like the tool's files and cut off too, but there before the run.
@@ -291,17 +312,19 @@ void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
     run.script().progressAction = [&run](QDialog& dialog) {
-        if (run.script().progressTexts.last() == ExtractionFixture::toolRunning(2))
+        if (run.script().progressTexts.last() == ExtractionFixture::toolRunning(3))
             dialog.reject();
     };
 
     QVERIFY(run.run());
     const fixtures::PromptScript& script = run.script();
     QCOMPARE(script.messages.size(), 1);
-    QCOMPARE(script.messages[0].text, ExtractionFixture::cancelled(0, 1));
-    QCOMPARE(fixtures::entryNames(run.folder()), (QStringList{"pdf-000.ppm", "pdf-009.ppm"}));
-    QCOMPARE(fixtures::readFile(QDir(run.folder()).filePath("pdf-000.ppm")), complete);
+    QCOMPARE(script.messages[0].text, ExtractionFixture::cancelled(1, 0));
+    QCOMPARE(fixtures::entryNames(run.folder()), (QStringList{"pdf-000.png", "pdf-009.ppm"}));
     QCOMPARE(fixtures::readFile(earlier), cutOff);
+    const QImage result(QDir(run.folder()).filePath("pdf-000.png"));
+    QCOMPARE(result.size(), QSize(8, 6));
+    QCOMPARE(result.pixel(7, 5), qRgb(30, 60, 90));
 }
 
 void TestExtractionTold::noImagesOnPagesSearched()

@@ -1,0 +1,7 @@
+#include "extraction/ToolRun.h"
+
+SingleToolRun::SingleToolRun(ChildProcess& process) : m_process(process)
+{
+    connect(&m_process, &ChildProcess::errorLine, this, &ToolRun::errorLine);
+    connect(&m_process, &ChildProcess::ended, this, &ToolRun::ended);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "system/ChildProcess.h"
+
+#include <QByteArray>
+#include <QObject>
+
+// The tool at work for one extraction, as the job follows it: one process,
+// or several over chunks of the pages whose files come out as one
+// process's would. Its files appear in the output folder; errorLine() gives
+// what it says, naming files by the names they have there.
+class ToolRun : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool hasEnded() const = 0;
+    // Once it has ended.
+    virtual ChildProcess::Outcome outcome() const = 0;
+    // What it has said so far, as errorLine() gave it, a line per line.
+    virtual QByteArray standardError() const = 0;
+    // Ends it at once; ended() follows.
+    virtual void kill() = 0;
+
+signals:
+    void errorLine(const QByteArray& line);
+    void ended();
+};
+
+// One process of the tool's, started by the caller.
+class SingleToolRun : public ToolRun
+{
+    Q_OBJECT
+public:
+    explicit SingleToolRun(ChildProcess& process);
+
+    bool hasEnded() const override { return m_process.hasEnded(); }
+    ChildProcess::Outcome outcome() const override { return m_process.outcome(); }
+    QByteArray standardError() const override { return m_process.standardError(); }
+    void kill() override { m_process.kill(); }
+
+private:
+    ChildProcess& m_process;
+};
