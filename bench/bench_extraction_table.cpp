@@ -8,8 +8,10 @@
 //   alone), against the whole-picture pass (the picture loaded whole, its 24-bit copy, and
 //   FreeImage's JPEG writer), a copy of which is kept here.
 // - pages: a 60-page PDF, one photo-like 1200 x 900 picture a page, every
-//   page to PNG ("-f 1 -l 60"), in wall time, the job and the tool then the
-//   pass, against one "pdfimages -png" run over the same pages.
+//   page to PNG ("-f 1 -l 60"), in wall time, the job over chunks of the
+//   pages (a copy of pdfimages per core, as the program runs long ranges),
+//   the job behind one copy, and one copy then the pass, against one
+//   "pdfimages -png" run over the same pages.
 // - huge: one 12000 x 9000 photo-like tool file to PNG, the pass alone: its
 //   peak memory above what the process held before it, its wall time and
 //   its bytes, against the whole-picture pass (the picture loaded whole and
@@ -24,6 +26,7 @@
 
 #include "BenchSupport.h"
 #include "extraction/ConversionPass.h"
+#include "extraction/ChunkedToolRun.h"
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/ExtractionJob.h"
 #include "extraction/OutputTypeInfo.h"
@@ -44,10 +47,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,6 +69,7 @@ enum class Tool
     Mutool,   // mutool extract, which writes PNG itself
     Prepared, // the tool file is copied in beforehand, untimed
     Job,      // the program's extraction job runs pdfimages itself
+    Chunked,  // the same over chunks of the pages, a copy of pdfimages per core
 };
 
 enum class Pass
@@ -93,6 +99,7 @@ const Mode kModes[] = {
     {"photos", "png-freeimage6", Tool::Netpbm, Pass::FreeImage6, OutputType::Png},
     {"photos", "jpeg-now", Tool::Netpbm, Pass::Now, OutputType::Jpg},
     {"photos", "jpeg-whole", Tool::Netpbm, Pass::Whole, OutputType::Jpg},
+    {"pages", "all-chunked", Tool::Chunked, Pass::Job, OutputType::Png},
     {"pages", "all-job", Tool::Job, Pass::Job, OutputType::Png},
     {"pages", "all-now", Tool::Netpbm, Pass::Now, OutputType::Png},
     {"pages", "all-pdfimages", Tool::Png, Pass::None, OutputType::Png},
@@ -148,11 +155,30 @@ bool wholePass(const OutputTypeInfo& type, const QString& folder, bool freeImage
 bool runJob(const Mode& mode, const QString& pdf, const QString& folder, int lastPage)
 {
     ChildProcess tool;
+    std::optional<SingleToolRun> single;
+    std::unique_ptr<ChunkedToolRun> chunked;
     const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(folder);
-    if (!tool.start(kPdfimages, {"-f", "1", "-l", QString::number(lastPage), pdf,
-                                 QDir(folder).filePath("pdf")}))
-        return false;
-    ExtractionJob job(tool, mode.type, folder, before);
+    const auto arguments = [&pdf](const ToolChunks::PageRange& pages, const QString& root) {
+        return QStringList{"-f", QString::number(pages.first), "-l", QString::number(pages.last),
+                           pdf, root};
+    };
+    if (mode.tool == Tool::Chunked) {
+        const int copies = QThread::idealThreadCount();
+        const QList<ToolChunks::PageRange> chunks =
+            ToolChunks::plan(1, lastPage, lastPage, copies);
+        if (chunks.isEmpty())
+            return false;
+        chunked = std::make_unique<ChunkedToolRun>(kPdfimages, arguments, folder, chunks, false,
+                                                   copies);
+        if (!chunked->start())
+            return false;
+    } else {
+        if (!tool.start(kPdfimages, arguments({1, lastPage}, QDir(folder).filePath("pdf"))))
+            return false;
+        single.emplace(tool);
+    }
+    ExtractionJob job(chunked ? static_cast<ToolRun&>(*chunked) : *single, mode.type, folder,
+                      before);
     QEventLoop loop;
     QObject::connect(&job, &ExtractionJob::finished, &loop, &QEventLoop::quit);
     job.start();
@@ -234,6 +260,7 @@ bool runTool(const Mode& mode, const QString& input, const QString& work, int la
         return execute(kMutool, {"extract", input});
     case Tool::Prepared:
     case Tool::Job:
+    case Tool::Chunked:
         return true;
     }
     return false;
@@ -454,7 +481,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         if (pdf.isEmpty() || !runSection("pages", pdf, work, kPages, kPages, rounds, figures))
             return 1;
-        printRatio("all pages to PNG, wall", figures.wall, "all-job", "all-pdfimages", "<= 0.2");
+        printRatio("all pages to PNG, wall", figures.wall, "all-chunked", "all-pdfimages",
+                   "<= 0.2");
+        printRatio("all pages to PNG, wall", figures.wall, "all-job", "all-pdfimages", "-");
+        printRatio("all pages to PNG, wall", figures.wall, "all-chunked", "all-job", "-");
+        printRatio("all pages to PNG, wall", figures.wall, "all-job", "all-now", "-");
         printRatio("all pages to PNG, wall", figures.wall, "all-now", "all-pdfimages", "-");
         std::fflush(stdout);
     }
