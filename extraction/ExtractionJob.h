@@ -27,9 +27,11 @@
 // What a run does while the user waits, with the user-interface thread free:
 // the tool, already started, writes its files; each one it has finished is
 // converted while it goes on, and once it has ended the conversion pass
-// turns the rest into the chosen type on its workers. progressed() tells of
-// each step; cancel() ends the tool, or stops the conversion, and the job
-// finishes once nothing of it runs any more.
+// turns the rest into the chosen type on its workers (after the tool in
+// every case when repeated or small pictures are skipped, since those
+// choices weigh all of the run's files). progressed() tells of each step;
+// cancel() ends the tool and stops the conversion, keeping what is
+// converted, and the job finishes once nothing of it runs any more.
 class ExtractionJob : public QObject
 {
     Q_OBJECT

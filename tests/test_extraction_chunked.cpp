@@ -301,6 +301,7 @@ void TestExtractionChunked::failedChunkEndsTheRun()
     if (outcome.kind == ChildProcess::Outcome::Exited)
         QCOMPARE(outcome.exitCode, 3);
     const Folder got = contentsOf(folder.path());
+    // No staging folder either: the listing holds hidden entries too.
     QCOMPARE(got.keys(), (QStringList{"pdf-000.pgm", "pdf-001.pgm", "pdf-002.pgm"}));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(got.value(QString::asprintf("pdf-%03d.pgm", i)).right(1),
