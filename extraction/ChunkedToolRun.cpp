@@ -190,6 +190,18 @@ void ChunkedToolRun::kill()
     QMetaObject::invokeMethod(this, &ChunkedToolRun::endWhenIdle, Qt::QueuedConnection);
 }
 
+QStringList ChunkedToolRun::stagingFolders() const
+{
+    QStringList folders;
+    if (m_stopped)
+        return folders;
+    for (int i = m_nextToPlace; i < m_nextToStart; ++i) {
+        if (!m_chunks[size_t(i)].startFailed)
+            folders << m_chunks[size_t(i)].folder;
+    }
+    return folders;
+}
+
 void ChunkedToolRun::endWhenIdle()
 {
     if (m_ended || running())

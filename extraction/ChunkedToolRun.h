@@ -42,6 +42,8 @@ public:
     ChildProcess::Outcome outcome() const override { return m_outcome; }
     QByteArray standardError() const override { return m_said; }
     void kill() override;
+    // Those of the chunks started and not yet moved in.
+    QStringList stagingFolders() const override;
 
     // The staging folder's name begins so, and matches none of the tool's
     // or the view's patterns.

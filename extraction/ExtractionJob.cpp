@@ -180,18 +180,32 @@ void ExtractionJob::pollFolder()
 {
     if (!m_polling.isFinished())
         return;
-    using Listing = std::pair<QList<FoundFile>, FolderState>;
+    struct Listing
+    {
+        QList<FoundFile> files;
+        FolderState state;
+        int staged = 0;
+    };
     m_polling = BackgroundTask::run(
         m_listing, this,
-        [folder = m_outputFolder, withJpeg = m_withJpeg](const Cancellation&) {
-            QList<FoundFile> files = ConversionPass::listIntermediates(folder, withJpeg);
-            FolderState state = stateOf(files);
-            return Listing(std::move(files), std::move(state));
+        [folder = m_outputFolder, withJpeg = m_withJpeg,
+         stagingFolders = m_tool.stagingFolders()](const Cancellation&) {
+            Listing now;
+            now.files = ConversionPass::listIntermediates(folder, withJpeg);
+            now.state = stateOf(now.files);
+            // Listed after the output folder: a file that moves in meanwhile
+            // is missed until the next listing, never counted twice.
+            for (const QString& staging : stagingFolders) {
+                for (const FoundFile& file : FileFinder::find(staging, QStringLiteral("pdf-*")))
+                    now.staged += file.isFolder ? 0 : 1;
+            }
+            return now;
         },
-        [this](const Listing& now) { folderPolled(now.first, now.second); });
+        [this](const Listing& now) { folderPolled(now.files, now.state, now.staged); });
 }
 
-void ExtractionJob::folderPolled(const QList<FoundFile>& files, const FolderState& now)
+void ExtractionJob::folderPolled(const QList<FoundFile>& files, const FolderState& now,
+                                 int staged)
 {
     // A listing taken while the tool was still running says nothing new once
     // it has ended.
@@ -199,10 +213,10 @@ void ExtractionJob::folderPolled(const QList<FoundFile>& files, const FolderStat
         return;
     if (m_early && !m_cancelRequested)
         convertFinishedFiles(files, now);
-    const QStringList written = writtenByTool(now);
-    if (written.size() == m_filesWritten)
+    const int written = int(writtenByTool(now).size()) + staged;
+    if (written == m_filesWritten)
         return;
-    m_filesWritten = int(written.size());
+    m_filesWritten = written;
     emit progressed();
 }
 

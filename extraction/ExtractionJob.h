@@ -134,7 +134,8 @@ private:
     QStringList writtenByTool(const FolderState& now) const;
     void toolSaid(const QByteArray& line);
     void pollFolder();
-    void folderPolled(const QList<FoundFile>& files, const FolderState& now);
+    // `staged`: files of the tool's not yet in the output folder.
+    void folderPolled(const QList<FoundFile>& files, const FolderState& now, int staged);
     void convertFinishedFiles(const QList<FoundFile>& files, const FolderState& now);
     void passFinished();
     void toolEnded();

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QStringList>
 
 // The tool at work for one extraction, as the job follows it: one process,
 // or several over chunks of the pages whose files come out as one
@@ -22,6 +23,11 @@ public:
     virtual QByteArray standardError() const = 0;
     // Ends it at once; ended() follows.
     virtual void kill() = 0;
+    // Folders where its files lie before they reach the output folder, so
+    // that a count of what it has written can take them in; the files there
+    // are named as the tool names them ("pdf-*"). Listing them is safe from
+    // any thread while it runs; a folder may be gone by then.
+    virtual QStringList stagingFolders() const { return {}; }
 
 signals:
     void errorLine(const QByteArray& line);

@@ -1,5 +1,6 @@
 #include "extraction/ChunkedToolRun.h"
 #include "extraction/ExtractionCommand.h"
+#include "extraction/ExtractionJob.h"
 #include "extraction/ToolChunks.h"
 #include "extraction/ToolMessages.h"
 #include "res/ResourceIds.h"
@@ -127,6 +128,7 @@ private slots:
     void failedChunkEndsTheRun_data();
     void failedChunkEndsTheRun();
     void killLeavesNoStaging();
+    void stagedFilesCountAsWritten();
     void commandSharesLongRanges();
 
 private:
@@ -340,6 +342,35 @@ void TestExtractionChunked::killLeavesNoStaging()
     QCOMPARE(run.outcome().kind, ChildProcess::Outcome::Crashed);
     QCOMPARE(contentsOf(folder.path()).keys(), QStringList{"pdf-000.pgm"});
     QVERIFY(!stagingLeft(folder.path()));
+}
+
+// While a chunk waits for the one before it, its files count in the
+// job's progress as written, though they are not in the output folder yet.
+void TestExtractionChunked::stagedFilesCountAsWritten()
+{
+    QTemporaryDir programDir;
+    QTemporaryDir folder;
+    QVERIFY(programDir.isValid() && folder.isValid());
+    const QString go = programDir.filePath("go");
+    // Chunk 1 waits for "go" after its picture; chunk 2 ends after its own.
+    QVERIFY(fixtures::writeStandInTool(
+        programDir.path(),
+        chunkTool(1, "i=0; while [ ! -e '" + QFile::encodeName(go) +
+                         "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done"),
+        true));
+    ChunkedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
+                       folder.path(), {{1, 2}, {3, 4}}, false, 2);
+    QVERIFY(run.start());
+    ExtractionJob job(run, OutputType::Png, folder.path(), {});
+    QSignalSpy finished(&job, &ExtractionJob::finished);
+    job.start();
+    QTRY_COMPARE_WITH_TIMEOUT(job.filesWritten(), 2, 20000);
+    QVERIFY(contentsOf(folder.path()).keys().filter("pdf-").isEmpty());
+    QVERIFY(fixtures::writeFile(go, ""));
+    QVERIFY(job.isFinished() || finished.wait(30000));
+    QCOMPARE(job.result().written, (QStringList{"pdf-000.pgm", "pdf-001.pgm"}));
+    QCOMPARE(job.result().converted, 2);
+    QCOMPARE(contentsOf(folder.path()).keys(), (QStringList{"pdf-000.png", "pdf-001.png"}));
 }
 
 // A run over all pages of a long PDF goes through several copies of the
