@@ -208,7 +208,8 @@ void ChunkedToolRun::endWhenIdle()
         return;
     if (!m_stopped && m_nextToPlace < int(m_chunks.size()))
         return;
-    if (m_staging && !m_staging->remove())
+    // Gone already when the output folder went with it.
+    if (m_staging && !m_staging->remove() && QFileInfo::exists(m_staging->path()))
         qCWarning(lcExtraction) << "the staging folder stays:" << m_staging->path();
     m_staging.reset();
     m_ended = true;

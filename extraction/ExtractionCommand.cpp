@@ -243,6 +243,7 @@ int ExtractionCommand::pageCount(const QString& pdfPath,
     if (!info.start(Paths::findTool(m_toolDirectory, QStringLiteral("pdfinfo")), arguments))
         return 0;
     // The window repaints meanwhile but takes no input.
+    WaitCursor waitCursor(m_owner);
     QEventLoop loop;
     QObject::connect(&info, &ChildProcess::ended, &loop, &QEventLoop::quit);
     QTimer::singleShot(kPageCountMilliseconds, &info, [&info] { info.kill(); });
