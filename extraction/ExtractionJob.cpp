@@ -1,6 +1,7 @@
 #include "extraction/ExtractionJob.h"
 
 #include "extraction/ConversionChoices.h"
+#include "extraction/FinishedToolFiles.h"
 #include "extraction/Logging.h"
 #include "extraction/ToolMessages.h"
 #include "extraction/OutputTypeInfo.h"
@@ -220,58 +221,18 @@ void ExtractionJob::folderPolled(const QList<FoundFile>& files, const FolderStat
     emit progressed();
 }
 
-// The tool writes one file at a time, numbered in the order of the listing
-// (pdf-9 before pdf-10), so every file of this run but the last is finished.
-// Those whose header says they hold every byte are converted at once, unless
-// their names touch another tool file's (its name, or its result's): those
-// wait for the pass after the tool, which converts such files in list order.
 void ExtractionJob::convertFinishedFiles(const QList<FoundFile>& files, const FolderState& now)
 {
     const QStringList written = writtenByTool(now);
-    const QSet<QString> ofThisRun(written.cbegin(), written.cend());
-    QList<FoundFile> finished;
-    for (const FoundFile& file : files) {
-        if (!file.isFolder && ofThisRun.contains(file.name))
-            finished << file;
-    }
-    if (finished.isEmpty())
-        return;
-    finished.removeLast();
-
-    const OutputTypeInfo& type = *OutputTypes::info(m_type);
-    const auto resultOf = [&type](const QString& name) {
-        const QString title = QFileInfo(name).completeBaseName();
-        return title + ConversionChoice::outputExtension(type, FoundFile{name, title, {}, false});
-    };
-    const auto keysOf = [&resultOf](const QString& name) {
-        return QSet<QString>{name.toCaseFolded(), resultOf(name).toCaseFolded()};
-    };
-    QSet<QString> names(m_before.keyBegin(), m_before.keyEnd());
-    for (const FoundFile& file : files)
-        names.insert(file.name);
-    QHash<QString, int> holders;
-    for (const QString& name : std::as_const(names)) {
-        for (const QString& key : keysOf(name))
-            ++holders[key];
-    }
-
-    QList<FoundFile> ready;
-    for (const FoundFile& file : std::as_const(finished)) {
-        if (m_earlyNames.contains(file.name) || m_reportedNotWritten.contains(file.name))
-            continue;
-        const QSet<QString> keys = keysOf(file.name);
-        const bool alone = std::all_of(keys.cbegin(), keys.cend(), [&holders](const QString& key) {
-            return holders[key] == 1;
-        });
-        if (!alone || !Netpbm::inspect(file.path))
-            continue;
+    QSet<QString> passedOver = m_earlyNames;
+    passedOver.unite(QSet<QString>(m_reportedNotWritten.cbegin(), m_reportedNotWritten.cend()));
+    const FinishedToolFiles::Ready ready = FinishedToolFiles::select(
+        *OutputTypes::info(m_type), files, QSet<QString>(written.cbegin(), written.cend()),
+        m_before.keys(), passedOver);
+    for (const FoundFile& file : ready.files)
         m_earlyNames.insert(file.name);
-        const QString result = resultOf(file.name);
-        if (result.compare(file.name, Qt::CaseInsensitive) != 0)
-            m_earlyResults.insert(result);
-        ready << file;
-    }
-    m_early->add(ready);
+    m_earlyResults.unite(QSet<QString>(ready.results.cbegin(), ready.results.cend()));
+    m_early->add(ready.files);
 }
 
 void ExtractionJob::toolEnded()

@@ -1,5 +1,6 @@
 #include "extraction/ExtractionCommand.h"
 #include "extraction/ExtractionJob.h"
+#include "extraction/FinishedToolFiles.h"
 #include "extraction/OutputTypeInfo.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
@@ -100,6 +101,8 @@ class TestExtractionPipelined : public QObject
 {
     Q_OBJECT
 private slots:
+    void finishedFiles_data();
+    void finishedFiles();
     void pipelinedPassEqualsTheSequentialOne_data();
     void pipelinedPassEqualsTheSequentialOne();
 
@@ -144,6 +147,88 @@ Outcome TestExtractionPipelined::run(OutputType type, bool pipelined,
     outcome.folder = contentsOf(folder.path());
     outcome.toolSaid = tool.standardError();
     return outcome;
+}
+
+// Which files go to the conversion while the tool runs. Names in `files`
+// are this run's tool files in the order written ("!" after a name: cut
+// off), `earlier` the folder's tool files before the run ("/" after a
+// name: a folder), `passedOver` those taken already or reported unwritten.
+void TestExtractionPipelined::finishedFiles_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("earlier");
+    QTest::addColumn<QStringList>("passedOver");
+    QTest::addColumn<QStringList>("ready");
+    QTest::addColumn<QStringList>("results");
+    const int png = int(OutputType::Png);
+    QTest::newRow("all but the last")
+        << png << QStringList{"pdf-000.ppm", "pdf-001.pgm", "pdf-002.ppm"} << QStringList()
+        << QStringList() << QStringList{"pdf-000.ppm", "pdf-001.pgm"}
+        << QStringList{"pdf-000.png", "pdf-001.png"};
+    QTest::newRow("one file") << png << QStringList{"pdf-000.ppm"} << QStringList()
+                              << QStringList() << QStringList() << QStringList();
+    QTest::newRow("cut off") << png << QStringList{"pdf-000.ppm!", "pdf-001.ppm", "pdf-002.ppm"}
+                             << QStringList() << QStringList() << QStringList{"pdf-001.ppm"}
+                             << QStringList{"pdf-001.png"};
+    QTest::newRow("passed over")
+        << png << QStringList{"pdf-000.ppm", "pdf-001.ppm", "pdf-002.ppm"} << QStringList()
+        << QStringList{"pdf-000.ppm"} << QStringList{"pdf-001.ppm"} << QStringList{"pdf-001.png"};
+    // An earlier pdf-001.pbm has the same result as this run's pdf-001.pgm.
+    QTest::newRow("result shared with an earlier file")
+        << png << QStringList{"pdf-000.ppm", "pdf-001.pgm", "pdf-002.ppm"}
+        << QStringList{"pdf-001.pbm"} << QStringList() << QStringList{"pdf-000.ppm"}
+        << QStringList{"pdf-000.png"};
+    QTest::newRow("result name is a folder")
+        << png << QStringList{"pdf-000.ppm", "pdf-001.ppm", "pdf-002.ppm"}
+        << QStringList{"pdf-000.png/"} << QStringList() << QStringList{"pdf-001.ppm"}
+        << QStringList{"pdf-001.png"};
+    // Under PGM, pdf-001.pgm is rewritten in place: no result of another
+    // name; pdf-000.ppm's result would be an earlier file's name.
+    QTest::newRow("PGM")
+        << int(OutputType::Pgm) << QStringList{"pdf-000.ppm", "pdf-001.pgm", "pdf-002.ppm"}
+        << QStringList{"pdf-000.pgm"} << QStringList() << QStringList{"pdf-001.pgm"}
+        << QStringList();
+}
+
+void TestExtractionPipelined::finishedFiles()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, earlier);
+    QFETCH(QStringList, passedOver);
+    QFETCH(QStringList, ready);
+    QFETCH(QStringList, results);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList earlierNames;
+    for (const QString& entry : earlier) {
+        if (entry.endsWith('/')) {
+            QVERIFY(QDir(folder.path()).mkdir(entry.chopped(1)));
+        } else {
+            QVERIFY(fixtures::NetpbmFixture::write(folder.filePath(entry), Kind::Grey, 5, 4, 9));
+            earlierNames << entry;
+        }
+    }
+    QSet<QString> ofThisRun;
+    for (const QString& entry : files) {
+        const QString name = entry.endsWith('!') ? entry.chopped(1) : entry;
+        const Kind kind = name.endsWith(".pgm") ? Kind::Grey : Kind::Colour;
+        QByteArray bytes = fixtures::NetpbmFixture::encode(kind, 6, 5, 3);
+        if (entry.endsWith('!'))
+            bytes.chop(4);
+        QVERIFY(fixtures::writeFile(folder.filePath(name), bytes));
+        ofThisRun.insert(name);
+    }
+    const QList<FoundFile> listing = ConversionPass::listIntermediates(folder.path());
+    const FinishedToolFiles::Ready got = FinishedToolFiles::select(
+        *OutputTypes::info(OutputType(type)), listing, ofThisRun, earlierNames,
+        QSet<QString>(passedOver.cbegin(), passedOver.cend()));
+    QStringList gotNames;
+    for (const FoundFile& file : got.files)
+        gotNames << file.name;
+    QCOMPARE(gotNames, ready);
+    QCOMPARE(got.results, results);
 }
 
 void TestExtractionPipelined::pipelinedPassEqualsTheSequentialOne_data()
