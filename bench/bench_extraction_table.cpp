@@ -25,8 +25,8 @@
 //   bench_extraction_table [--rounds R] [--only photos|pages|huge]
 
 #include "BenchSupport.h"
-#include "extraction/ConversionPass.h"
 #include "extraction/ChunkedToolRun.h"
+#include "extraction/ConversionPass.h"
 #include "extraction/ConvertIntermediates.h"
 #include "extraction/ExtractionJob.h"
 #include "extraction/OutputTypeInfo.h"
@@ -159,17 +159,16 @@ bool runJob(const Mode& mode, const QString& pdf, const QString& folder, int las
     std::unique_ptr<ChunkedToolRun> chunked;
     const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(folder);
     const auto arguments = [&pdf](const ToolChunks::PageRange& pages, const QString& root) {
-        return QStringList{"-f", QString::number(pages.first), "-l", QString::number(pages.last),
-                           pdf, root};
+        return QStringList{
+            "-f", QString::number(pages.first), "-l", QString::number(pages.last), pdf, root};
     };
     if (mode.tool == Tool::Chunked) {
         const int copies = QThread::idealThreadCount();
-        const QList<ToolChunks::PageRange> chunks =
-            ToolChunks::plan(1, lastPage, lastPage, copies);
+        const QList<ToolChunks::PageRange> chunks = ToolChunks::plan(1, lastPage, lastPage, copies);
         if (chunks.isEmpty())
             return false;
-        chunked = std::make_unique<ChunkedToolRun>(kPdfimages, arguments, folder, chunks, false,
-                                                   copies);
+        chunked =
+            std::make_unique<ChunkedToolRun>(kPdfimages, arguments, folder, chunks, false, copies);
         if (!chunked->start())
             return false;
     } else {

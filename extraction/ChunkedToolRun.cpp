@@ -58,8 +58,8 @@ bool ChunkedToolRun::startChunk(int index)
             [this, index](const QByteArray& line) { m_chunks[size_t(index)].lines.append(line); });
     connect(chunk.process.get(), &ChildProcess::ended, this, &ChunkedToolRun::chunkEnded);
     if (!QDir().mkpath(chunk.folder) ||
-        !chunk.process->start(m_toolPath, m_arguments(chunk.pages,
-                                                      QDir(chunk.folder).filePath("pdf")))) {
+        !chunk.process->start(m_toolPath,
+                              m_arguments(chunk.pages, QDir(chunk.folder).filePath("pdf")))) {
         m_startError = chunk.process->startError();
         qCDebug(lcExtraction) << "the tool did not start for pages" << chunk.pages.first << "to"
                               << chunk.pages.last << "errno" << m_startError;
@@ -73,9 +73,9 @@ bool ChunkedToolRun::startChunk(int index)
 void ChunkedToolRun::startMore()
 {
     while (!m_stopped && m_nextToStart < int(m_chunks.size())) {
-        const int runningNow = int(std::count_if(m_chunks.cbegin(), m_chunks.cend(), [](const Chunk& c) {
-            return c.process && !c.process->hasEnded();
-        }));
+        const int runningNow =
+            int(std::count_if(m_chunks.cbegin(), m_chunks.cend(),
+                              [](const Chunk& c) { return c.process && !c.process->hasEnded(); }));
         if (runningNow >= m_copies)
             break;
         // A chunk that does not start fails in its turn, as a crash would.

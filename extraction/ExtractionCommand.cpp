@@ -255,9 +255,10 @@ int ExtractionCommand::pageCount(const QString& pdfPath,
     return ToolMessages::pageCount(info.standardOutput());
 }
 
-std::unique_ptr<ChunkedToolRun> ExtractionCommand::startChunked(
-    const QString& toolPath, const QString& pdfPath, const QString& outputFolder,
-    const std::optional<QString>& password, OutputType type) const
+std::unique_ptr<ChunkedToolRun>
+ExtractionCommand::startChunked(const QString& toolPath, const QString& pdfPath,
+                                const QString& outputFolder, const std::optional<QString>& password,
+                                OutputType type) const
 {
     const int first = m_options.searchedFirstPage();
     const int last = m_options.searchedLastPage();
@@ -279,9 +280,9 @@ std::unique_ptr<ChunkedToolRun> ExtractionCommand::startChunked(
         chunk.pages = ExtractionOptions::Pages::Range;
         chunk.firstPage = pages.first;
         chunk.lastPage = pages.last;
-        QStringList list =
-            toolArguments(pdfPath, outputFolder,
-                          locked ? std::optional<QString>(passwordText) : std::nullopt, chunk, type);
+        QStringList list = toolArguments(
+            pdfPath, outputFolder, locked ? std::optional<QString>(passwordText) : std::nullopt,
+            chunk, type);
         list.last() = imageRoot;
         return list;
     };
@@ -295,9 +296,10 @@ std::unique_ptr<ChunkedToolRun> ExtractionCommand::startChunked(
     return run;
 }
 
-ExtractionJob::Result ExtractionCommand::runBehindProgress(
-    ToolRun& tool, OutputType type, const QString& outputFolder,
-    const ExtractionJob::FolderState& before, ExtractionJob::PlainToolStarter plainTool)
+ExtractionJob::Result
+ExtractionCommand::runBehindProgress(ToolRun& tool, OutputType type, const QString& outputFolder,
+                                     const ExtractionJob::FolderState& before,
+                                     ExtractionJob::PlainToolStarter plainTool)
 {
     // Until the last save, over the owner's window only: the progress
     // dialog's Cancel button keeps the usual cursor.

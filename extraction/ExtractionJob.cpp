@@ -3,8 +3,8 @@
 #include "extraction/ConversionChoices.h"
 #include "extraction/FinishedToolFiles.h"
 #include "extraction/Logging.h"
-#include "extraction/ToolMessages.h"
 #include "extraction/OutputTypeInfo.h"
+#include "extraction/ToolMessages.h"
 #include "imageio/NetpbmFile.h"
 #include "system/Paths.h"
 
@@ -205,8 +205,7 @@ void ExtractionJob::pollFolder()
         [this](const Listing& now) { folderPolled(now.files, now.state, now.staged); });
 }
 
-void ExtractionJob::folderPolled(const QList<FoundFile>& files, const FolderState& now,
-                                 int staged)
+void ExtractionJob::folderPolled(const QList<FoundFile>& files, const FolderState& now, int staged)
 {
     // A listing taken while the tool was still running says nothing new once
     // it has ended.

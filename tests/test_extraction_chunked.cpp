@@ -48,9 +48,8 @@ QString realTool()
 PdfFixture longPdf()
 {
     PdfFixture pdf(13);
-    const PdfFixture::ColorSpace spaces[] = {PdfFixture::ColorSpace::Rgb8,
-                                             PdfFixture::ColorSpace::Gray8,
-                                             PdfFixture::ColorSpace::Gray1};
+    const PdfFixture::ColorSpace spaces[] = {
+        PdfFixture::ColorSpace::Rgb8, PdfFixture::ColorSpace::Gray8, PdfFixture::ColorSpace::Gray1};
     int n = 0;
     for (int page = 1; page <= 13; ++page) {
         for (int i = 0; i < page % 3 + (page == 13 ? 1 : 0); ++i, ++n)
@@ -101,7 +100,8 @@ QByteArray chunkTool(int page, const QByteArray& then)
 ChunkedToolRun::Arguments standInArguments()
 {
     return [](const PageRange& pages, const QString& root) {
-        return QStringList{"-f", QString::number(pages.first), "-l", QString::number(pages.last),
+        return QStringList{"-f",       QString::number(pages.first),
+                           "-l",       QString::number(pages.last),
                            "/any.pdf", root};
     };
 }
@@ -155,10 +155,10 @@ void TestExtractionChunked::plan_data()
         << 1 << 0 << 60 << 2 << QList<int>{1, 10, 11, 20, 21, 30, 31, 40, 41, 50, 51, 60};
     // The last page past the end is the document's.
     QTest::newRow("5 to 99 of 20")
-        << 5 << 99 << 20 << 4 << QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
-                                            19, 20};
-    QTest::newRow("10 to 17 of 20") << 10 << 17 << 20 << 2
-                                    << QList<int>{10, 11, 12, 13, 14, 15, 16, 17};
+        << 5 << 99 << 20 << 4
+        << QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    QTest::newRow("10 to 17 of 20")
+        << 10 << 17 << 20 << 2 << QList<int>{10, 11, 12, 13, 14, 15, 16, 17};
 }
 
 void TestExtractionChunked::plan()
@@ -206,7 +206,8 @@ void TestExtractionChunked::pageCount_data()
 {
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<int>("count");
-    QTest::newRow("pdfinfo") << QByteArray("Producer:       x\nPages:          60\nEncrypted:      no\n")
+    QTest::newRow("pdfinfo") << QByteArray(
+                                    "Producer:       x\nPages:          60\nEncrypted:      no\n")
                              << 60;
     QTest::newRow("none") << QByteArray("Syntax Error: no\n") << 0;
     // A title of the document's own that holds a line of that form.
@@ -427,8 +428,7 @@ void TestExtractionChunked::commandSharesLongRanges()
                  qPrintable(name));
     }
     QCOMPARE(run.script().messages.size(), 1);
-    QCOMPARE(run.script().messages[0].text,
-             QString::fromUtf8("图片提取完成。\n已搜索全部页。"));
+    QCOMPARE(run.script().messages[0].text, QString::fromUtf8("图片提取完成。\n已搜索全部页。"));
 }
 
 QTEST_MAIN(TestExtractionChunked)

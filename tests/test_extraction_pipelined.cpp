@@ -166,14 +166,14 @@ void TestExtractionPipelined::finishedFiles_data()
         << png << QStringList{"pdf-000.ppm", "pdf-001.pgm", "pdf-002.ppm"} << QStringList()
         << QStringList() << QStringList{"pdf-000.ppm", "pdf-001.pgm"}
         << QStringList{"pdf-000.png", "pdf-001.png"};
-    QTest::newRow("one file") << png << QStringList{"pdf-000.ppm"} << QStringList()
-                              << QStringList() << QStringList() << QStringList();
+    QTest::newRow("one file") << png << QStringList{"pdf-000.ppm"} << QStringList() << QStringList()
+                              << QStringList() << QStringList();
     QTest::newRow("cut off") << png << QStringList{"pdf-000.ppm!", "pdf-001.ppm", "pdf-002.ppm"}
                              << QStringList() << QStringList() << QStringList{"pdf-001.ppm"}
                              << QStringList{"pdf-001.png"};
-    QTest::newRow("passed over")
-        << png << QStringList{"pdf-000.ppm", "pdf-001.ppm", "pdf-002.ppm"} << QStringList()
-        << QStringList{"pdf-000.ppm"} << QStringList{"pdf-001.ppm"} << QStringList{"pdf-001.png"};
+    QTest::newRow("passed over") << png << QStringList{"pdf-000.ppm", "pdf-001.ppm", "pdf-002.ppm"}
+                                 << QStringList() << QStringList{"pdf-000.ppm"}
+                                 << QStringList{"pdf-001.ppm"} << QStringList{"pdf-001.png"};
     // An earlier pdf-001.pbm has the same result as this run's pdf-001.pgm.
     QTest::newRow("result shared with an earlier file")
         << png << QStringList{"pdf-000.ppm", "pdf-001.pgm", "pdf-002.ppm"}
@@ -185,10 +185,10 @@ void TestExtractionPipelined::finishedFiles_data()
         << QStringList{"pdf-001.png"};
     // Under PGM, pdf-001.pgm is rewritten in place: no result of another
     // name; pdf-000.ppm's result would be an earlier file's name.
-    QTest::newRow("PGM")
-        << int(OutputType::Pgm) << QStringList{"pdf-000.ppm", "pdf-001.pgm", "pdf-002.ppm"}
-        << QStringList{"pdf-000.pgm"} << QStringList() << QStringList{"pdf-001.pgm"}
-        << QStringList();
+    QTest::newRow("PGM") << int(OutputType::Pgm)
+                         << QStringList{"pdf-000.ppm", "pdf-001.pgm", "pdf-002.ppm"}
+                         << QStringList{"pdf-000.pgm"} << QStringList()
+                         << QStringList{"pdf-001.pgm"} << QStringList();
 }
 
 void TestExtractionPipelined::finishedFiles()

@@ -298,12 +298,12 @@ void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
         "[ -e \"$6-000.png\" ] && echo converted-while-running >&2\n"
         "cp '" +
         QFile::encodeName(source.filePath("cut-off")) + "' \"$6-002.ppm\"\nexec sleep 60\n";
-    QVERIFY(fixtures::writeStandInTool(
-        programDir.path(),
-        "cp '" + QFile::encodeName(source.filePath("pdf-000.ppm")) + "' '" +
-            QFile::encodeName(source.filePath("pdf-001.ppm")) + "' \"$(dirname \"$6\")\"\n" +
-            waitForResult,
-        true));
+    QVERIFY(fixtures::writeStandInTool(programDir.path(),
+                                       "cp '" + QFile::encodeName(source.filePath("pdf-000.ppm")) +
+                                           "' '" +
+                                           QFile::encodeName(source.filePath("pdf-001.ppm")) +
+                                           "' \"$(dirname \"$6\")\"\n" + waitForResult,
+                                       true));
     ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     // Named like the tool's files and cut off too, but there before the run.
