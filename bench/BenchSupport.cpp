@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
@@ -78,6 +79,22 @@ std::optional<QByteArray> runSelf(const QStringList& arguments)
         child.exitCode() != 0)
         return std::nullopt;
     return child.readAllStandardOutput();
+}
+
+bool prepareWarmUp(const QString& folder)
+{
+    if (!QDir().mkpath(folder) || !QDir::setCurrent(folder))
+        return false;
+    QByteArray pixels(64 * 48 * 3, '\0');
+    for (qsizetype i = 0; i < pixels.size(); ++i)
+        pixels[i] = char(i * 7);
+    for (const char* name : {"pdf-000.ppm", "pdf-001.ppm"}) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::WriteOnly) || file.write("P6\n64 48\n255\n") < 0 ||
+            file.write(pixels) != pixels.size())
+            return false;
+    }
+    return true;
 }
 
 } // namespace bench

@@ -44,4 +44,10 @@ double cpuSeconds(Children children);
 // A measurement in a child of its own has its own peak memory and CPU time.
 std::optional<QByteArray> runSelf(const QStringList& arguments);
 
+// What a pass needs once per process, whatever it converts (the listing's
+// collator, the encoders' code, the workers' heaps), is paid on two small
+// tool files before the clocks start: makes `folder`, enters it and writes
+// them there (pdf-000.ppm and pdf-001.ppm, 64 x 48).
+bool prepareWarmUp(const QString& folder);
+
 } // namespace bench

@@ -26,7 +26,6 @@
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "support/ImageFixtures.h"
-#include "support/NetpbmFixture.h"
 #include "support/PdfFixture.h"
 #include "support/Pictures.h"
 #include "system/FileFinder.h"
@@ -142,19 +141,11 @@ void runPass(const Mode& mode, const QString& folder)
     }
 }
 
-// What a pass needs once per process, whatever it converts (the listing's
-// collator, the encoders' code, the workers' heaps), is paid on two small
-// files before the clocks start, so that the peak above it is the
-// pictures' and the encoders' own.
+// So that the peak above it is the pictures' and the encoders' own.
 bool warmUp(const Mode& mode, const QString& folder)
 {
-    if (!QDir().mkpath(folder) || !Paths::setCurrent(folder))
+    if (!bench::prepareWarmUp(folder))
         return false;
-    for (const char* name : {"pdf-000.ppm", "pdf-001.ppm"}) {
-        if (!fixtures::NetpbmFixture::write(QDir(folder).filePath(name),
-                                            fixtures::NetpbmFixture::Kind::Colour, 64, 48, 1))
-            return false;
-    }
     runPass(mode, folder);
     return true;
 }

@@ -32,7 +32,6 @@
 #include "extraction/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"
-#include "support/NetpbmFixture.h"
 #include "support/PdfFixture.h"
 #include "support/Pictures.h"
 #include "system/ChildProcess.h"
@@ -209,19 +208,10 @@ bool runPass(const Mode& mode, const QString& folder)
     return false;
 }
 
-// What a pass needs once per process (the listing's collator, the encoders'
-// code, the workers' heaps) is paid on two small files before the clocks
-// start, so that the figures are the pictures' own.
+// So that the figures are the pictures' own.
 bool warmUp(const Mode& mode, const QString& folder)
 {
-    if (!QDir().mkpath(folder) || !Paths::setCurrent(folder))
-        return false;
-    for (const char* name : {"pdf-000.ppm", "pdf-001.ppm"}) {
-        if (!fixtures::NetpbmFixture::write(QDir(folder).filePath(name),
-                                            fixtures::NetpbmFixture::Kind::Colour, 64, 48, 1))
-            return false;
-    }
-    return runPass(mode, folder);
+    return bench::prepareWarmUp(folder) && runPass(mode, folder);
 }
 
 struct Measurement

@@ -34,7 +34,6 @@ bool ChunkedToolRun::start()
     m_staging = std::make_unique<QTemporaryDir>(
         QDir(m_outputFolder).filePath(QString::fromLatin1(kStagingPrefix) + "XXXXXX"));
     if (!m_staging->isValid()) {
-        m_startError = errno;
         qCDebug(lcExtraction) << "no staging folder for the tool's chunks:"
                               << m_staging->errorString();
         m_staging.reset();
@@ -60,9 +59,8 @@ bool ChunkedToolRun::startChunk(int index)
     if (!QDir().mkpath(chunk.folder) ||
         !chunk.process->start(m_toolPath,
                               m_arguments(chunk.pages, QDir(chunk.folder).filePath("pdf")))) {
-        m_startError = chunk.process->startError();
         qCDebug(lcExtraction) << "the tool did not start for pages" << chunk.pages.first << "to"
-                              << chunk.pages.last << "errno" << m_startError;
+                              << chunk.pages.last << "errno" << chunk.process->startError();
         chunk.process.reset();
         chunk.startFailed = true;
         return false;
@@ -72,22 +70,16 @@ bool ChunkedToolRun::startChunk(int index)
 
 void ChunkedToolRun::startMore()
 {
-    while (!m_stopped && m_nextToStart < int(m_chunks.size())) {
-        const int runningNow =
-            int(std::count_if(m_chunks.cbegin(), m_chunks.cend(),
-                              [](const Chunk& c) { return c.process && !c.process->hasEnded(); }));
-        if (runningNow >= m_copies)
-            break;
-        // A chunk that does not start fails in its turn, as a crash would.
+    // A chunk that does not start fails in its turn, as a crash would.
+    while (!m_stopped && m_nextToStart < int(m_chunks.size()) && running() < m_copies)
         startChunk(m_nextToStart);
-    }
 }
 
-bool ChunkedToolRun::running() const
+int ChunkedToolRun::running() const
 {
-    return std::any_of(m_chunks.cbegin(), m_chunks.cend(), [](const Chunk& chunk) {
+    return int(std::count_if(m_chunks.cbegin(), m_chunks.cend(), [](const Chunk& chunk) {
         return chunk.process && !chunk.process->hasEnded();
-    });
+    }));
 }
 
 void ChunkedToolRun::chunkEnded()
@@ -204,7 +196,7 @@ QStringList ChunkedToolRun::stagingFolders() const
 
 void ChunkedToolRun::endWhenIdle()
 {
-    if (m_ended || running())
+    if (m_ended || running() > 0)
         return;
     if (!m_stopped && m_nextToPlace < int(m_chunks.size()))
         return;

@@ -34,9 +34,9 @@ public:
     ~ChunkedToolRun() override;
 
     // False when the staging folder cannot be made or the first copy does
-    // not start; startError() then gives the system's reason.
+    // not start (the reason is logged); one copy of the tool then runs in
+    // its place and tells the user what goes wrong.
     bool start();
-    int startError() const { return m_startError; }
 
     bool hasEnded() const override { return m_ended; }
     ChildProcess::Outcome outcome() const override { return m_outcome; }
@@ -65,7 +65,8 @@ private:
     void placeEnded();
     void place(Chunk& chunk);
     void say(const QByteArray& line);
-    bool running() const;
+    // How many copies run now.
+    int running() const;
     void endWhenIdle();
 
     QString m_toolPath;
@@ -82,7 +83,6 @@ private:
     // No chunk starts or moves in any more: killed, or one failed.
     bool m_stopped = false;
     bool m_ended = false;
-    int m_startError = 0;
     ChildProcess::Outcome m_outcome;
     QByteArray m_said;
 };

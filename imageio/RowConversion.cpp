@@ -16,6 +16,28 @@ bool pngTakes(int flags)
     return (flags & (PNG_INTERLACED | PNG_Z_NO_COMPRESSION)) == 0;
 }
 
+// Begins the encoder, hands it the reader's rows through `take(batch,
+// rows)` one batch at a time, and finishes it; the reader's failure, or
+// `failed()` once the encoder refuses a step.
+template <typename Encoder, typename Take, typename Failed>
+Expected<void> encodeBatches(Netpbm::RowReader& reader, Encoder& encoder, Take take, Failed failed)
+{
+    if (!encoder.begin())
+        return failed();
+    for (;;) {
+        const Expected<size_t> rows = reader.next();
+        if (!rows)
+            return rows.failure();
+        if (*rows == 0)
+            break;
+        if (!take(reader.rows(), *rows))
+            return failed();
+    }
+    if (!encoder.finish())
+        return failed();
+    return {};
+}
+
 // The PNG file PngWriter makes of the bitmap Netpbm::load reads: the rows
 // are the bitmap's scan lines before FreeImage's order is put on them, so
 // only a bitmap's bits need turning round (the file has 1 for black, the
@@ -39,22 +61,17 @@ Expected<void> toPng(Netpbm::RowReader& reader, const Netpbm::Header& header, Re
     const auto failed = [&file]() -> Failure {
         return file.flushed() ? Failure{QStringLiteral("the writer failed")} : file.failure();
     };
-    if (!encoder.begin())
-        return failed();
-    for (;;) {
-        const Expected<size_t> rows = reader.next();
-        if (!rows)
-            return rows.failure();
-        if (*rows == 0)
-            break;
-        for (size_t r = 0; r < *rows; ++r) {
-            if (!encoder.addRow(reader.rows() + r * reader.rowBytes(), conversion))
-                return failed();
-        }
-    }
-    if (!encoder.finish())
-        return failed();
-    return {};
+    const size_t rowBytes = reader.rowBytes();
+    return encodeBatches(
+        reader, encoder,
+        [&](const unsigned char* batch, size_t rows) {
+            for (size_t r = 0; r < rows; ++r) {
+                if (!encoder.addRow(batch + r * rowBytes, conversion))
+                    return false;
+            }
+            return true;
+        },
+        failed);
 }
 
 // Grey and bitmap rows as the 24-bit copy has them: FreeImage's conversion
@@ -87,31 +104,21 @@ Expected<void> toJpeg(Netpbm::RowReader& reader, const Netpbm::Header& header, i
             return file.failure();
         return {QStringLiteral("the writer failed: ") + QString::fromLocal8Bit(encoder.message())};
     };
-    if (!encoder.begin())
-        return failed();
     const bool rgb = header.channels() == 3;
     const size_t rgbBytes = size_t(header.width) * 3;
+    const size_t rowBytes = reader.rowBytes();
     std::vector<unsigned char> converted;
-    for (;;) {
-        const Expected<size_t> rows = reader.next();
-        if (!rows)
-            return rows.failure();
-        if (*rows == 0)
-            break;
-        if (rgb) {
-            if (!encoder.addRows(reader.rows(), *rows, reader.rowBytes()))
-                return failed();
-            continue;
-        }
-        converted.resize(*rows * rgbBytes);
-        for (size_t r = 0; r < *rows; ++r)
-            toRgb(header, reader.rows() + r * reader.rowBytes(), converted.data() + r * rgbBytes);
-        if (!encoder.addRows(converted.data(), *rows, rgbBytes))
-            return failed();
-    }
-    if (!encoder.finish())
-        return failed();
-    return {};
+    return encodeBatches(
+        reader, encoder,
+        [&](const unsigned char* batch, size_t rows) {
+            if (rgb)
+                return encoder.addRows(batch, rows, rowBytes);
+            converted.resize(rows * rgbBytes);
+            for (size_t r = 0; r < rows; ++r)
+                toRgb(header, batch + r * rowBytes, converted.data() + r * rgbBytes);
+            return encoder.addRows(converted.data(), rows, rgbBytes);
+        },
+        failed);
 }
 } // namespace
 

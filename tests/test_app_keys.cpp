@@ -15,18 +15,6 @@
 using namespace fixtures;
 
 namespace {
-// Lets the view's repaints (which may lower the index), the decode of the
-// shown picture and the bar updates run.
-void settle(CMainFrame* frame)
-{
-    frame->view()->viewport()->repaint();
-    QVERIFY(QTest::qWaitFor([frame] { return !frame->view()->isLoading(); }, 60000));
-    for (int round = 0; round < 4; ++round) {
-        frame->view()->viewport()->repaint();
-        QCoreApplication::processEvents();
-    }
-}
-
 QString viewName(CMainFrame* frame)
 {
     return fixtures::accessibleName(frame->view()).value();
@@ -72,7 +60,7 @@ std::unique_ptr<COrvaneApp> TestAppKeys::startOn(int index)
     COrvaneDoc* document = app->mainFrame()->document();
     document->m_strImageFolder = m_folder->path();
     document->m_nImageIndex = index;
-    settle(app->mainFrame());
+    AppFixture::settle(app->mainFrame());
     return app;
 }
 
@@ -131,7 +119,7 @@ void TestAppKeys::browseKeysStepAsToolbarButtons()
             fixtures::AppFixture::press(frame, QKeySequence(keys));
         else
             QTest::mouseClick(frame->toolBar()->widgetForAction(frame->action(id)), Qt::LeftButton);
-        settle(frame);
+        AppFixture::settle(frame);
         if (triggered.size() != 1)
             return std::nullopt;
         Outcome outcome{frame->document()->m_nImageIndex, viewName(frame), {}};
@@ -188,7 +176,7 @@ void TestAppKeys::arrowsAndEndsScrollTheShownImage()
     // the origin rather than leave it out of sight.
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_End));
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageUp));
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(frame->document()->m_nImageIndex, 3);
     QCOMPARE(viewName(frame), QStringLiteral("pdf-3.ppm"));
     QCOMPARE(position(), QPoint(0, 0));

@@ -22,16 +22,6 @@
 using namespace fixtures;
 
 namespace {
-void settle(CMainFrame* frame)
-{
-    frame->view()->viewport()->repaint();
-    QVERIFY(QTest::qWaitFor([frame] { return !frame->view()->isLoading(); }, 60000));
-    for (int round = 0; round < 4; ++round) {
-        frame->view()->viewport()->repaint();
-        QCoreApplication::processEvents();
-    }
-}
-
 QString whereLabel(CMainFrame* frame)
 {
     return frame->messageBar()->findChild<QLabel*>(QStringLiteral("wherePane"))->text();
@@ -85,7 +75,7 @@ std::unique_ptr<COrvaneApp> TestAppView::startOn(const QString& folder, int inde
     COrvaneDoc* document = app->mainFrame()->document();
     document->m_strImageFolder = folder;
     document->m_nImageIndex = index;
-    settle(app->mainFrame());
+    AppFixture::settle(app->mainFrame());
     return app;
 }
 
@@ -147,14 +137,14 @@ void TestAppView::keysZoomTheShownPicture()
     QAction* fit = frame->action(ids::ID_VIEW_FIT);
 
     fixtures::AppFixture::press(frame, QKeySequence("F"));
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(view->zoom().mode(), ZoomModel::Mode::Fit);
     QVERIFY(fit->isChecked());
     QVERIFY(!view->horizontalScrollBar()->isVisible());
     QVERIFY(!view->whereText().endsWith(QStringLiteral("  100%")));
 
     fixtures::AppFixture::press(frame, QKeySequence("F"));
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(view->zoom().mode(), ZoomModel::Mode::Natural);
     QVERIFY(!fit->isChecked());
 
@@ -166,17 +156,17 @@ void TestAppView::keysZoomTheShownPicture()
     fixtures::AppFixture::press(frame, QKeySequence("Ctrl+-"));
     fixtures::AppFixture::press(frame, QKeySequence("Ctrl+-"));
     QCOMPARE(view->zoom().fixedFactor(), 2.0 / 3);
-    settle(frame);
+    AppFixture::settle(frame);
     QVERIFY(view->whereText().endsWith(QStringLiteral("  67%")));
     fixtures::AppFixture::press(frame, QKeySequence("Ctrl+0"));
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(view->zoom().mode(), ZoomModel::Mode::Natural);
     QCOMPARE(whereLabel(frame), QStringLiteral("1 / 3  pdf-1.ppm  1500 \u00d7 1000  100%"));
 
     // The mode stays with the next picture.
     fixtures::AppFixture::press(frame, QKeySequence("F"));
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageDown));
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(view->zoom().mode(), ZoomModel::Mode::Fit);
     QCOMPARE(frame->document()->m_nImageIndex, 2);
 }
@@ -192,33 +182,33 @@ void TestAppView::statusBarSaysWhereTheBrowseStands()
     QVERIFY(where);
     auto* caps = frame->messageBar()->findChild<QLabel*>(QStringLiteral("capsLockPane"));
     QVERIFY(caps);
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(where->text(), QString());
     QVERIFY(where->isHidden());
 
     frame->document()->m_strImageFolder = m_folder->path();
     frame->document()->m_nImageIndex = 2;
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(where->text(), QStringLiteral("2 / 3  pdf-2.ppm  300 \u00d7 200  100%"));
     QVERIFY(where->isVisible());
     QCOMPARE(fixtures::accessibleName(where).value(), where->text());
     QVERIFY(where->geometry().right() < caps->geometry().left());
 
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageDown));
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(where->text(), QStringLiteral("3 / 3  pdf-3.ppm  20 \u00d7 10  100%"));
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageUp));
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageUp));
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(where->text(), QStringLiteral("1 / 3  pdf-1.ppm  1500 \u00d7 1000  100%"));
     fixtures::AppFixture::press(frame, QKeySequence("Ctrl+-"));
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(where->text(), QStringLiteral("1 / 3  pdf-1.ppm  1500 \u00d7 1000  67%"));
     QCOMPARE(fixtures::accessibleName(where).value(), where->text());
 
     // A new document shows nothing, and the label goes.
     fixtures::AppFixture::press(frame, QKeySequence("Ctrl+N"));
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(where->text(), QString());
 }
 
@@ -235,9 +225,9 @@ void TestAppView::copyPutsTheShownPictureOnTheClipboard()
     QVERIFY(clipboard->image().isNull());
 
     frame->document()->m_nImageIndex = 2;
-    settle(frame);
+    AppFixture::settle(frame);
     fixtures::AppFixture::press(frame, QKeySequence("F"));
-    settle(frame);
+    AppFixture::settle(frame);
     fixtures::AppFixture::press(frame, QKeySequence("Ctrl+C"));
     const QImage copied = clipboard->image();
     QCOMPARE(copied.size(), QSize(300, 200));
@@ -248,7 +238,7 @@ void TestAppView::copyPutsTheShownPictureOnTheClipboard()
 
     // Ctrl+Ins too, for the next picture.
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageDown));
-    settle(frame);
+    AppFixture::settle(frame);
     fixtures::AppFixture::press(frame, QKeySequence("Ctrl+Ins"));
     const QImage solid = clipboard->image();
     QCOMPARE(solid.size(), QSize(20, 10));
@@ -350,7 +340,7 @@ void TestAppView::stripOfAThousandsStrongFolder()
     ThumbnailModel* model = strip->model();
     // Closed, the strip takes no part in browsing.
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageDown));
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(model->decodesMade(), 0);
 
@@ -377,7 +367,7 @@ void TestAppView::stripOfAThousandsStrongFolder()
     const QRect fourth = list->visualRect(model->index(3));
     QVERIFY(list->viewport()->rect().contains(fourth.center()));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, fourth.center());
-    settle(frame);
+    AppFixture::settle(frame);
     QCOMPARE(frame->document()->m_nImageIndex, 4);
     QVERIFY(frame->view()->whereText().startsWith(QStringLiteral("4 / 10000  pdf-00004.ppm")));
     QCOMPARE(list->currentIndex().row(), 3);
@@ -386,7 +376,7 @@ void TestAppView::stripOfAThousandsStrongFolder()
     // what it then shows.
     const int before = model->decodesMade();
     frame->view()->showPosition(9000);
-    settle(frame);
+    AppFixture::settle(frame);
     list->viewport()->repaint();
     model->waitForDecodes();
     QCOMPARE(list->currentIndex().row(), 8999);

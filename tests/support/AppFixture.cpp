@@ -1,6 +1,7 @@
 #include "support/AppFixture.h"
 
 #include "app/CMainFrame.h"
+#include "browsing/COrvaneView.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "res/UiText.h"
@@ -65,6 +66,16 @@ bool AppFixture::activate(CMainFrame* frame)
 {
     frame->activateWindow();
     return QTest::qWaitForWindowActive(frame);
+}
+
+void AppFixture::settle(CMainFrame* frame)
+{
+    frame->view()->viewport()->repaint();
+    QVERIFY(QTest::qWaitFor([frame] { return !frame->view()->isLoading(); }, 60000));
+    for (int round = 0; round < 4; ++round) {
+        frame->view()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
 }
 
 void AppFixture::press(CMainFrame* frame, const QKeySequence& keys)
