@@ -18,17 +18,20 @@ orvane_packages=(
     libx11-dev
 )
 
-# What the suite, the benchmarks and the package's checks need on top: the
-# X server and the tools that drive and photograph the program, the
-# validators of the installed files, and what makes and checks the package.
+# What the suite and the benchmarks need on top: the X server and the
+# tools that drive and photograph the program, the validators of the
+# installed files, and the tools the tests and benchmarks compare with.
 orvane_test_packages=(
     libbenchmark-dev libpng-dev libspng-dev
     xvfb xauth x11-utils x11-apps imagemagick xdotool
     desktop-file-utils appstream man-db
-    dpkg-dev file lintian
     qpdf
     mupdf-tools
 )
+
+# What scripts/package.sh needs on top of the first list: what makes the
+# Debian package and checks it.
+orvane_package_packages=(dpkg-dev file lintian)
 
 # What scripts/sanitize.sh and scripts/fuzz.sh need on top: clang with its
 # sanitizer and libFuzzer runtimes.
@@ -62,33 +65,44 @@ orvane_install_missing() {
 
 # Every package the scripts of the suite and the package use.
 orvane_install_all() {
-    orvane_install_missing "${orvane_packages[@]}" "${orvane_test_packages[@]}"
+    orvane_install_missing "${orvane_packages[@]}" "${orvane_test_packages[@]}" \
+        "${orvane_package_packages[@]}"
 }
 
-# orvane_build BUILD_DIR [TARGET...]: configures and builds the targets
-# given, everything when none is.
+# orvane_build BUILD_DIR [CMAKE_OPTION...] [--target TARGET...]:
+# configures with the options given and builds the targets given,
+# everything when none is.
 orvane_build() {
     local build_dir=$1
     shift
-    local targets=()
-    if [ $# -gt 0 ]; then
-        targets=(--target "$@")
-    fi
-    cmake -S "$orvane_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    local options=() targets=()
+    while [ $# -gt 0 ]; do
+        if [ "$1" = --target ]; then
+            shift
+            targets=(--target "$@")
+            break
+        fi
+        options+=("$1")
+        shift
+    done
+    cmake -S "$orvane_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
     cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
-# Installs what is missing and builds everything in orvane_build_dir.
+# Installs what is missing and builds everything in orvane_build_dir: the
+# program, the suite and the benchmarks.
 orvane_prepare() {
     orvane_install_all
-    orvane_build "$orvane_build_dir"
+    orvane_build "$orvane_build_dir" -DORVANE_DEVELOPMENT=ON
 }
 
 # Installs what the program needs and builds the program alone, for a first
-# start: the suite and the benchmarks take most of a full build.
+# start. The configure leaves the suite and the benchmarks out, since what
+# they need is not installed (a build folder that scripts/test.sh set up
+# keeps them; only the program is built here all the same).
 orvane_prepare_program() {
     orvane_install_missing
-    orvane_build "$orvane_build_dir" orvane
+    orvane_build "$orvane_build_dir" --target orvane
 }
 
 # The build of scripts/sanitize.sh and scripts/fuzz.sh: clang with
@@ -104,7 +118,8 @@ orvane_fuzz_limits=(-timeout=30 -rss_limit_mb=4096)
 orvane_configure_sanitized() {
     local flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
     CC=clang CXX=clang++ cmake -S "$orvane_root" -B "$orvane_sanitize_dir" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_BENCHMARKS=OFF -DORVANE_FUZZ=ON \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_DEVELOPMENT=ON \
+        -DORVANE_BUILD_BENCHMARKS=OFF -DORVANE_FUZZ=ON \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -fsanitize=fuzzer-no-link" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 }

@@ -5,7 +5,7 @@
 # names the package's maintainer; without it, git's user of this tree.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
-orvane_install_all
+orvane_install_missing "${orvane_packages[@]}" "${orvane_package_packages[@]}"
 
 package_dir=${ORVANE_PACKAGE_DIR:-$orvane_root/build-package}
 
@@ -30,8 +30,7 @@ cmake -S "$orvane_root" -B "$package_dir" \
     -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_CXX_FLAGS="$cxxflags" \
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-    -DBUILD_TESTING=OFF \
-    -DORVANE_BUILD_BENCHMARKS=OFF \
+    -DORVANE_DEVELOPMENT=OFF \
     "${maintainer_option[@]}"
 cmake --build "$package_dir" --parallel "$(nproc)"
 rm -f "$package_dir"/orvane_*.deb

@@ -38,7 +38,7 @@ bool SingleDocManager::newDocument()
 void SingleDocManager::openWithPrompt()
 {
     const std::optional<QString> path =
-        ModalPrompts::openFile(&m_frame, {m_texts.openTitle, m_texts.allFilesFilter, {}, {}});
+        ModalPrompts::openFile(&m_frame, {m_texts.openTitle, m_texts.allFilesFilter, {}, {}, {}});
     if (path)
         openFile(*path);
 }
@@ -76,7 +76,7 @@ void SingleDocManager::save()
 bool SingleDocManager::saveAs()
 {
     const std::optional<QString> path = ModalPrompts::saveFile(
-        &m_frame, {m_texts.saveTitle, m_texts.allFilesFilter, m_document.title(), {}});
+        &m_frame, {m_texts.saveTitle, m_texts.allFilesFilter, m_document.title(), {}, {}});
     if (!path)
         return false;
     const QString absolutePath = QFileInfo(*path).absoluteFilePath();
