@@ -7,11 +7,11 @@
 #include "browsing/COrvaneView.h"
 #include "browsing/ThumbnailStrip.h"
 #include "extraction/ExtractionCommand.h"
-#include "extraction/ExtractionOptions.h"
 #include "extraction/ExtractionOptionsDialog.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "res/UiText.h"
+#include "settings/Settings.h"
 #include "uikit/DesktopServices.h"
 #include "uikit/LockKeys.h"
 #include "uikit/ModalPrompts.h"
@@ -27,7 +27,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
-#include <QSettings>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -329,8 +328,8 @@ void CMainFrame::exitApplication()
 
 void CMainFrame::editExtractionOptions()
 {
-    QSettings settings(ExtractionSettings::organization(), ExtractionSettings::application());
-    ExtractionOptionsDialog::editStored(this, settings);
+    if (Settings* settings = m_application ? m_application->settings() : nullptr)
+        ExtractionOptionsDialog::editStored(this, *settings);
 }
 
 void CMainFrame::openImageFolder()

@@ -9,6 +9,7 @@
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "res/UiText.h"
+#include "settings/Settings.h"
 #include "uikit/IconFiles.h"
 #include "uikit/ModalPrompts.h"
 #include "uikit/QtTranslation.h"
@@ -16,29 +17,15 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QSettings>
 
 namespace {
 QString appName()
 {
     return StringTable::load(ids::AFX_IDS_APP_TITLE);
 }
-
-QSettings profile()
-{
-    return QSettings(QString::fromUtf8(uitext::kSettingsOrganization), appName());
-}
-
-QString viewEntry(const char* entry)
-{
-    return QString::fromUtf8(uitext::kViewSection) + QLatin1Char('/') + QString::fromUtf8(entry);
-}
 } // namespace
 
-COrvaneApp::COrvaneApp()
-    : m_recentFiles(QString::fromUtf8(uitext::kRecentFileSection), uitext::kRecentFileCount)
-{
-}
+COrvaneApp::COrvaneApp() : m_recentFiles(Settings::kRecentFileCount) {}
 
 COrvaneApp::~COrvaneApp() = default;
 
@@ -72,6 +59,7 @@ bool COrvaneApp::InitInstance(const ShellCommand& command)
         StringTable::load(ids::AFX_IDP_FAILED_TO_SAVE_DOC),
     };
     COrvaneView* view = m_mainFrame->view();
+    view->setSettings(m_settings.get());
     view->setZoom(m_zoom);
     m_mainFrame->setThumbnailStripShown(m_thumbnailStrip);
     m_docManager =
@@ -100,36 +88,22 @@ bool COrvaneApp::InitInstance(const ShellCommand& command)
 
 void COrvaneApp::loadProfileSettings()
 {
-    QSettings settings = profile();
-    m_recentFiles.readFrom(settings);
-    m_previewPages = settings
-                         .value(QString::fromUtf8(uitext::kSettingsSection) + QLatin1Char('/') +
-                                    QString::fromUtf8(uitext::kPreviewPagesEntry),
-                                0)
-                         .toInt();
-    m_zoom = ZoomModel::fromSetting(settings.value(viewEntry(uitext::kZoomEntry)).toString());
-    m_thumbnailStrip = settings.value(viewEntry(uitext::kThumbnailStripEntry), false).toBool();
+    m_settings = std::make_unique<Settings>();
+    m_recentFiles.setEntries(m_settings->recentFiles());
+    m_zoom = m_settings->zoom();
+    m_thumbnailStrip = m_settings->thumbnailStripShown();
 }
 
 void COrvaneApp::saveProfileSettings() const
 {
-    QSettings settings = profile();
-    m_recentFiles.writeTo(settings);
-    if (m_previewPages != 0)
-        settings.setValue(QString::fromUtf8(uitext::kSettingsSection) + QLatin1Char('/') +
-                              QString::fromUtf8(uitext::kPreviewPagesEntry),
-                          m_previewPages);
+    if (!m_settings)
+        return;
+    m_settings->setRecentFiles(m_recentFiles.entries());
     if (m_mainFrame) {
-        const QString zoom = m_mainFrame->view()->zoom().toSetting();
-        if (zoom.isEmpty())
-            settings.remove(viewEntry(uitext::kZoomEntry));
-        else
-            settings.setValue(viewEntry(uitext::kZoomEntry), zoom);
-        if (m_mainFrame->isThumbnailStripShown())
-            settings.setValue(viewEntry(uitext::kThumbnailStripEntry), true);
-        else
-            settings.remove(viewEntry(uitext::kThumbnailStripEntry));
+        m_settings->setZoom(m_mainFrame->view()->zoom());
+        m_settings->setThumbnailStripShown(m_mainFrame->isThumbnailStripShown());
     }
+    m_settings->sync();
 }
 
 void COrvaneApp::newDocument()

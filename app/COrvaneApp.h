@@ -7,6 +7,7 @@
 #include <memory>
 
 class CMainFrame;
+class Settings;
 class SingleDocManager;
 struct ShellCommand;
 
@@ -32,13 +33,15 @@ public:
     void showAbout();
 
     CMainFrame* mainFrame() const { return m_mainFrame.get(); }
+    // The program's settings, from InitInstance on.
+    Settings* settings() const { return m_settings.get(); }
     const RecentFileList& recentFiles() const { return m_recentFiles; }
 
 private:
     void loadProfileSettings();
 
+    std::unique_ptr<Settings> m_settings;
     RecentFileList m_recentFiles;
-    int m_previewPages = 0;
     ZoomModel m_zoom;
     bool m_thumbnailStrip = false;
     std::unique_ptr<CMainFrame> m_mainFrame;

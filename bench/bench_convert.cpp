@@ -7,8 +7,8 @@
 //   bench_convert [--images N] [--rounds R] [--size WxH] [--types png,jpg]
 
 #include "BenchSupport.h"
-#include "extraction/ConvertIntermediates.h"
-#include "extraction/OutputTypeInfo.h"
+#include "engine/ConvertIntermediates.h"
+#include "engine/OutputTypeInfo.h"
 #include "support/NetpbmFixture.h"
 #include "system/FileFinder.h"
 #include "system/Paths.h"

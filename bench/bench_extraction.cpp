@@ -21,9 +21,9 @@
 //   bench_extraction [--rounds R] [--size WxH] [--only kept-jpeg]
 
 #include "BenchSupport.h"
-#include "extraction/ConversionPass.h"
-#include "extraction/ConvertIntermediates.h"
-#include "extraction/OutputTypeInfo.h"
+#include "engine/ConversionPass.h"
+#include "engine/ConvertIntermediates.h"
+#include "engine/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "support/ImageFixtures.h"
 #include "support/PdfFixture.h"

@@ -25,11 +25,11 @@
 //   bench_extraction_table [--rounds R] [--only photos|pages|huge]
 
 #include "BenchSupport.h"
-#include "extraction/ChunkedToolRun.h"
-#include "extraction/ConversionPass.h"
-#include "extraction/ConvertIntermediates.h"
-#include "extraction/ExtractionJob.h"
-#include "extraction/OutputTypeInfo.h"
+#include "engine/ChunkedToolRun.h"
+#include "engine/ConversionPass.h"
+#include "engine/ConvertIntermediates.h"
+#include "engine/ExtractionJob.h"
+#include "engine/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"
 #include "support/PdfFixture.h"

@@ -14,7 +14,7 @@
 #include "BenchSupport.h"
 #include "PngSets.h"
 #include "SpngCandidate.h"
-#include "extraction/OutputTypeInfo.h"
+#include "engine/OutputTypeInfo.h"
 #include "imageio/PngEncoder.h"
 #include "imageio/PngWriter.h"
 

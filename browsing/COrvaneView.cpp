@@ -10,6 +10,7 @@
 #include "browsing/WhereText.h"
 #include "extraction/ExtractionCommand.h"
 #include "res/UiText.h"
+#include "settings/Settings.h"
 #include "system/Paths.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSettings>
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
@@ -217,11 +217,14 @@ void COrvaneView::extractFrom(const QString& pdfPath)
 void COrvaneView::runExtraction(const std::optional<QString>& givenPdf)
 {
     // The options and the remembered folders live in the program's
-    // settings, read afresh for each run.
-    QSettings settings(ExtractionSettings::organization(), ExtractionSettings::application());
+    // settings.
+    std::optional<Settings> own;
+    Settings* settings = m_settings;
+    if (!settings)
+        settings = &own.emplace();
     ExtractionCommand command(this);
-    command.setOptions(ExtractionOptions::load(settings));
-    command.setSettings(&settings);
+    command.setOptions(settings->extractionOptions());
+    command.setSettings(settings);
     const std::optional<QString> folder = command.run(givenPdf);
     if (!folder)
         return;

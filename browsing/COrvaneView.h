@@ -11,6 +11,7 @@
 class COrvaneDoc;
 class DisplayImage;
 class QPainter;
+class Settings;
 class ShownImageCache;
 
 // The main window's client area: shows one image of the browsed folder at
@@ -45,6 +46,9 @@ public:
     // lowered to the number of images.
     void OnDraw(QPainter& painter);
 
+    // Where the extraction's options and prompt folders are kept; the
+    // program's own settings, read afresh for each run, unless set.
+    void setSettings(Settings* settings) { m_settings = settings; }
     // Runs the extraction and, when it finishes, shows the first image of
     // its folder.
     void OnExtractImages();
@@ -137,6 +141,7 @@ private:
     void setWhere(const QString& text);
 
     COrvaneDoc* m_document;
+    Settings* m_settings = nullptr;
     ScrollModel m_scroll;
     ListingCache m_listings;
     std::unique_ptr<ShownImageCache> m_images;

@@ -1,6 +1,6 @@
 #include "extraction/CDlgtype.h"
 
-#include "extraction/OutputType.h"
+#include "engine/OutputType.h"
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
 #include "uikit/DialogBuilder.h"
@@ -38,9 +38,10 @@ void CDlgtype::OnInitDialog()
 
 void CDlgtype::OnOK()
 {
+    // The buttons' ids follow the types' codes: jpg's 1000 gives 1.
     const int checked = checkedRadioButton(ids::IDC_RADIO_JPG, ids::IDC_RADIO_PBM);
-    if (const std::optional<OutputType> type = OutputTypes::fromControl(checked))
-        m_nType = static_cast<int>(*type);
+    if (checked != 0)
+        m_nType = checked - (ids::IDC_RADIO_JPG - static_cast<int>(OutputType::Jpg));
     accept();
 }
 

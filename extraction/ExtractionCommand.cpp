@@ -1,9 +1,10 @@
 #include "extraction/ExtractionCommand.h"
 
+#include "engine/ToolMessages.h"
 #include "extraction/CDlgtype.h"
 #include "extraction/ExtractionProgressDialog.h"
-#include "extraction/ToolMessages.h"
 #include "res/UiText.h"
+#include "settings/Settings.h"
 #include "system/Paths.h"
 #include "uikit/WaitCursor.h"
 
@@ -11,7 +12,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -21,26 +21,20 @@ namespace {
 // pdfinfo reads a PDF's page tree in a few milliseconds; a file that keeps
 // it longer is searched by one copy of the tool.
 constexpr int kPageCountMilliseconds = 5000;
-
-QString rememberedFolder(QSettings* settings, const char* key)
-{
-    if (!settings)
-        return {};
-    const QString folder = settings->value(QString::fromLatin1(key)).toString();
-    // A folder since removed would leave the prompt somewhere arbitrary.
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
-}
-
-void remember(QSettings* settings, const char* key, const QString& folder)
-{
-    if (settings)
-        settings->setValue(QString::fromLatin1(key), folder);
-}
 } // namespace
 
 QString ExtractionCommand::noImagesText(const ExtractionOptions& options)
 {
-    return QString::fromUtf8(uitext::kNoImagesOnPages).arg(options.pagesText());
+    return QString::fromUtf8(uitext::kNoImagesOnPages).arg(pagesText(options));
+}
+
+QString ExtractionCommand::pagesText(const ExtractionOptions& options)
+{
+    if (options.pages == ExtractionOptions::Pages::All)
+        return QString::fromUtf8(uitext::kAllPages);
+    return QString::fromUtf8(uitext::kPageRange)
+        .arg(options.searchedFirstPage())
+        .arg(options.searchedLastPage());
 }
 
 ExtractionCommand::ExtractionCommand(QWidget* owner)
@@ -92,7 +86,7 @@ ExtractionCommand::Notice ExtractionCommand::endNotice(const ExtractionJob::Resu
         result.pagesInPdf > 0)
         return {QString::fromUtf8(uitext::kPagesNotInPdf)
                     .arg(result.pagesInPdf)
-                    .arg(options.pagesText()),
+                    .arg(pagesText(options)),
                 ModalPrompts::Icon::Warning};
     if (outcome.kind == ChildProcess::Outcome::Exited && outcome.exitCode != 0)
         return {QString::fromUtf8(uitext::kToolExitedWithCode).arg(outcome.exitCode),
@@ -103,14 +97,14 @@ ExtractionCommand::Notice ExtractionCommand::endNotice(const ExtractionJob::Resu
     if (!result.conversionFailures.isEmpty())
         failures << QString::fromUtf8(uitext::kConversionFailed)
                         .arg(result.conversionFailures.size())
-                        .arg(OutputTypes::label(type));
+                        .arg(OutputTypes::name(type));
     if (!failures.isEmpty())
         return {failures.join(QLatin1Char('\n')), ModalPrompts::Icon::Warning};
     QStringList lines{QString::fromUtf8(uitext::kExtractionDone)};
     if (result.written.isEmpty())
         lines << noImagesText(options);
     else
-        lines << QString::fromUtf8(uitext::kPagesSearched).arg(options.pagesText());
+        lines << QString::fromUtf8(uitext::kPagesSearched).arg(pagesText(options));
     if (result.jpegKept > 0)
         lines << QString::fromUtf8(uitext::kJpegKept).arg(result.jpegKept);
     if (result.bilevelAsPng > 0)
@@ -148,25 +142,27 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
     m_noImagesNote.clear();
     std::optional<QString> pdfPath = givenPdf;
     if (!pdfPath) {
-        pdfPath = ModalPrompts::openFile(
-            m_owner,
-            {QString::fromUtf8(uitext::kOpenPdfTitle), QString::fromUtf8(uitext::kPdfFilter),
-             QString::fromUtf8(uitext::kPdfInitialName),
-             QString::fromUtf8(uitext::kPdfDefaultSuffix),
-             rememberedFolder(m_settings, ExtractionSettings::kLastPdfFolder)});
+        pdfPath =
+            ModalPrompts::openFile(m_owner, {QString::fromUtf8(uitext::kOpenPdfTitle),
+                                             QString::fromUtf8(uitext::kPdfFilter),
+                                             QString::fromUtf8(uitext::kPdfInitialName),
+                                             QString::fromUtf8(uitext::kPdfDefaultSuffix),
+                                             m_settings ? m_settings->lastPdfFolder() : QString()});
         if (!pdfPath)
             return std::nullopt;
     }
-    remember(m_settings, ExtractionSettings::kLastPdfFolder, QFileInfo(*pdfPath).absolutePath());
+    if (m_settings)
+        m_settings->setLastPdfFolder(QFileInfo(*pdfPath).absolutePath());
 
     const QString toolPath = Paths::findTool(m_toolDirectory, QStringLiteral("pdfimages"));
 
     const std::optional<QString> outputFolder =
         ModalPrompts::folder(QString::fromUtf8(uitext::kFolderPromptTitle),
-                             rememberedFolder(m_settings, ExtractionSettings::kLastOutputFolder));
+                             m_settings ? m_settings->lastOutputFolder() : QString());
     if (!outputFolder || outputFolder->isEmpty())
         return std::nullopt;
-    remember(m_settings, ExtractionSettings::kLastOutputFolder, *outputFolder);
+    if (m_settings)
+        m_settings->setLastOutputFolder(*outputFolder);
 
     CDlgtype typeDialog(m_owner);
     typeDialog.DoModal();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "extraction/ChunkedToolRun.h"
-#include "extraction/ExtractionJob.h"
-#include "extraction/ExtractionOptions.h"
-#include "extraction/OutputType.h"
+#include "engine/ChunkedToolRun.h"
+#include "engine/ExtractionJob.h"
+#include "engine/ExtractionOptions.h"
+#include "engine/OutputType.h"
 #include "system/ChildProcess.h"
 #include "uikit/ModalPrompts.h"
 
@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
+class Settings;
 class QWidget;
 
 // One run of "extract images": asks for a PDF, a folder and a type, runs
@@ -44,7 +44,7 @@ public:
     // Where the prompts' folders are remembered from one run to the next:
     // the PDF prompt starts in the last PDF's folder, the folder prompt at
     // the last output folder. Not owned; nothing is remembered unless set.
-    void setSettings(QSettings* settings) { m_settings = settings; }
+    void setSettings(Settings* settings) { m_settings = settings; }
 
     // The output folder when the run reached its end, so that its images
     // are to be shown; nothing when it ended early (a prompt cancelled, the
@@ -70,6 +70,8 @@ public:
                             const ExtractionOptions& options = {});
     // The line that says the pages held no image.
     static QString noImagesText(const ExtractionOptions& options);
+    // The pages the options search, in words: "第 1 至 3 页", "全部页".
+    static QString pagesText(const ExtractionOptions& options);
 
 private:
     // Runs the started tool and the conversion with the user-interface
@@ -97,5 +99,5 @@ private:
     std::ostream* m_out;
     QString m_noImagesNote;
     ExtractionOptions m_options;
-    QSettings* m_settings = nullptr;
+    Settings* m_settings = nullptr;
 };

@@ -3,13 +3,13 @@
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
 #include "res/UiText.h"
+#include "settings/Settings.h"
 #include "uikit/DialogBuilder.h"
 #include "uikit/ModalPrompts.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QSpinBox>
 
 namespace {
@@ -63,13 +63,13 @@ int ExtractionOptionsDialog::DoModal()
     return ModalPrompts::exec(*this);
 }
 
-int ExtractionOptionsDialog::editStored(QWidget* parent, QSettings& settings)
+int ExtractionOptionsDialog::editStored(QWidget* parent, Settings& settings)
 {
     ExtractionOptionsDialog dialog(parent);
-    dialog.setOptions(ExtractionOptions::load(settings));
+    dialog.setOptions(settings.extractionOptions());
     const int result = dialog.DoModal();
     if (result == QDialog::Accepted) {
-        dialog.options().save(settings);
+        settings.setExtractionOptions(dialog.options());
         settings.sync();
     }
     return result;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "extraction/ExtractionOptions.h"
+#include "engine/ExtractionOptions.h"
 
 #include <QDialog>
 #include <QHash>
 
-class QSettings;
+class Settings;
 
 // The extraction options dialog, "提取选项": the pages searched, keeping
 // JPEG images as they are, the JPEG quality, names with the page, and
@@ -19,7 +19,7 @@ public:
 
     // Runs the dialog on the options kept in the settings and keeps the
     // new ones there after OK; gives QDialog::Accepted or Rejected.
-    static int editStored(QWidget* parent, QSettings& settings);
+    static int editStored(QWidget* parent, Settings& settings);
 
     void setOptions(const ExtractionOptions& options);
     ExtractionOptions options() const;

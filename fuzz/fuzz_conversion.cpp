@@ -6,9 +6,9 @@
 // itself, rewritten, where the type keeps its extension). A file the
 // Netpbm check refuses is never converted; nothing temporary is left.
 #include "FuzzFolder.h"
-#include "extraction/ConversionChoices.h"
-#include "extraction/ConvertIntermediates.h"
-#include "extraction/OutputTypeInfo.h"
+#include "engine/ConversionChoices.h"
+#include "engine/ConvertIntermediates.h"
+#include "engine/OutputTypeInfo.h"
 #include "imageio/NetpbmFile.h"
 #include "support/ImageFixtures.h"
 #include "system/Paths.h"

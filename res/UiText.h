@@ -80,16 +80,6 @@ constexpr const char* kMainCaption = "Pdf图片提取";
 constexpr const char* kQtLanguage = "zh_CN";
 // The settings are kept under this organisation and the application name.
 constexpr const char* kSettingsOrganization = "应用程序向导生成的本地应用程序";
-constexpr const char* kSettingsSection = "Settings";
-constexpr const char* kPreviewPagesEntry = "PreviewPages";
-constexpr const char* kRecentFileSection = "Recent File List";
-constexpr int kRecentFileCount = 4;
-// How the pictures are drawn ("fit", a zoom factor, or absent for the
-// natural size) and whether the thumbnail strip shows, kept across runs;
-// neither is written while it has its default.
-constexpr const char* kViewSection = "View";
-constexpr const char* kZoomEntry = "Zoom";
-constexpr const char* kThumbnailStripEntry = "ThumbnailStrip";
 constexpr const char* kVersionLine = "Orvane " ORVANE_VERSION;
 // The application icon, one drawing a size; %1 is the size in pixels.
 constexpr const char* kIconPath = ":/res/icons/orvane-%1.png";

@@ -1,8 +1,9 @@
 #include "app/CMainFrame.h"
 #include "browsing/COrvaneDoc.h"
-#include "extraction/ExtractionOptions.h"
+#include "engine/ExtractionOptions.h"
 #include "extraction/ExtractionOptionsDialog.h"
 #include "res/ResourceIds.h"
+#include "settings/Settings.h"
 #include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
 #include "support/PromptScript.h"
@@ -157,7 +158,7 @@ void TestAppOptions::optionsSurviveARestart()
     QCOMPARE(script.dialogsRun, 1);
     QVERIFY(shown == expected);
     QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
-    QVERIFY(ExtractionOptions::load(settings) == expected);
+    QVERIFY(Settings(settings).extractionOptions() == expected);
 }
 
 void TestAppOptions::promptsStartWhereTheLastRunWent()
@@ -280,7 +281,7 @@ void TestAppOptions::droppedPdfGoesToTheFolderPrompt()
     QCOMPARE(app->mainFrame()->document()->pathName(), QString());
     // The PDF's folder is where the PDF prompt starts next time.
     QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
-    QCOMPARE(settings.value(ExtractionSettings::kLastPdfFolder).toString(),
+    QCOMPARE(settings.value(Settings::Keys::kLastPdfFolder).toString(),
              QFileInfo(pdf).absolutePath());
 }
 

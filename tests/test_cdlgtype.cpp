@@ -1,3 +1,4 @@
+#include "engine/OutputType.h"
 #include "extraction/CDlgtype.h"
 #include "res/ResourceIds.h"
 #include "support/PromptScript.h"
@@ -15,6 +16,7 @@ class TestCDlgtype : public QObject
     Q_OBJECT
 private slots:
     void zeroUntilItOpens();
+    void buttonsShowTheTypesNames();
     void answers_data();
     void answers();
     void enterPressesFocusedButton_data();
@@ -39,6 +41,18 @@ void TestCDlgtype::zeroUntilItOpens()
 {
     CDlgtype dialog;
     QCOMPARE(dialog.m_nType, 0);
+}
+
+// The end message names a type as the engine does; the buttons show the
+// same names.
+void TestCDlgtype::buttonsShowTheTypesNames()
+{
+    CDlgtype dialog;
+    for (int id = ids::IDC_RADIO_JPG; id <= ids::IDC_RADIO_PBM; ++id) {
+        const auto* button = qobject_cast<QRadioButton*>(dialog.control(id));
+        QVERIFY(button);
+        QCOMPARE(button->text(), OutputTypes::name(OutputType(id - 999)));
+    }
 }
 
 void TestCDlgtype::answers_data()

@@ -1,4 +1,4 @@
-#include "extraction/OutputTypeInfo.h"
+#include "engine/OutputTypeInfo.h"
 #include "support/ConversionFixture.h"
 #include "support/ImageFixtures.h"
 #include "support/Pictures.h"
@@ -34,11 +34,12 @@ private slots:
 void TestConversion::outputTypeTable()
 {
     const char* const extensions[] = {".jpeg", ".tif", ".bmp", ".wbmp", ".pgm", ".ppm", ".png"};
+    const char* const names[] = {"jpg", "tiff", "bmp", "wbmp", "pgm", "ppm", "png", "pbm"};
     for (int code = 1; code <= 8; ++code) {
         const OutputTypeInfo* row = OutputTypes::infoForCode(code);
         QVERIFY(row);
         QCOMPARE(static_cast<int>(row->type), code);
-        QCOMPARE(row->controlId, code + 999);
+        QCOMPARE(QByteArray(row->name), QByteArray(names[code - 1]));
         if (code <= 7)
             QCOMPARE(QByteArray(row->extension), QByteArray(extensions[code - 1]));
     }

@@ -1,5 +1,5 @@
-#include "extraction/ConvertIntermediates.h"
-#include "extraction/OutputTypeInfo.h"
+#include "engine/ConvertIntermediates.h"
+#include "engine/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "support/BitmapComparison.h"
 #include "support/ConversionFixture.h"

@@ -1,4 +1,4 @@
-#include "extraction/ToolFileSelection.h"
+#include "engine/ToolFileSelection.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
 

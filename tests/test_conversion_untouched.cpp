@@ -1,5 +1,5 @@
-#include "extraction/ConvertIntermediates.h"
-#include "extraction/OutputTypeInfo.h"
+#include "engine/ConvertIntermediates.h"
+#include "engine/OutputTypeInfo.h"
 #include "support/ConversionFixture.h"
 #include "support/FileSizeLimit.h"
 #include "system/Paths.h"

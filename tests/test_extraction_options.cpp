@@ -1,7 +1,8 @@
+#include "engine/ExtractionOptions.h"
 #include "extraction/ExtractionCommand.h"
-#include "extraction/ExtractionOptions.h"
 #include "extraction/ExtractionOptionsDialog.h"
 #include "res/ResourceIds.h"
+#include "settings/Settings.h"
 #include "support/PromptScript.h"
 
 #include <QCheckBox>
@@ -188,16 +189,16 @@ void TestExtractionOptions::keptAcrossARestart()
     const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".conf");
     {
         QSettings settings(path, QSettings::IniFormat);
-        options.save(settings);
+        Settings(settings).setExtractionOptions(options);
     }
     QSettings again(path, QSettings::IniFormat);
-    QVERIFY(ExtractionOptions::load(again) == options);
+    QVERIFY(Settings(again).extractionOptions() == options);
 }
 
 void TestExtractionOptions::nothingStoredGivesTheDefaults()
 {
     QSettings settings(m_dir.filePath("empty.conf"), QSettings::IniFormat);
-    const ExtractionOptions options = ExtractionOptions::load(settings);
+    const ExtractionOptions options = Settings(settings).extractionOptions();
     QVERIFY(options == ExtractionOptions());
     QCOMPARE(options.pages, Pages::FirstThree);
     QCOMPARE(options.jpegQuality, 0);
@@ -209,20 +210,20 @@ void TestExtractionOptions::nothingStoredGivesTheDefaults()
 void TestExtractionOptions::storedValuesBroughtIntoRange()
 {
     QSettings settings(m_dir.filePath("odd.conf"), QSettings::IniFormat);
-    settings.setValue(ExtractionSettings::kPages, "range");
-    settings.setValue(ExtractionSettings::kFirstPage, -5);
-    settings.setValue(ExtractionSettings::kLastPage, "many");
-    settings.setValue(ExtractionSettings::kJpegQuality, 500);
-    settings.setValue(ExtractionSettings::kSmallSize, 0);
-    ExtractionOptions options = ExtractionOptions::load(settings);
+    settings.setValue(Settings::Keys::kPages, "range");
+    settings.setValue(Settings::Keys::kFirstPage, -5);
+    settings.setValue(Settings::Keys::kLastPage, "many");
+    settings.setValue(Settings::Keys::kJpegQuality, 500);
+    settings.setValue(Settings::Keys::kSmallSize, 0);
+    ExtractionOptions options = Settings(settings).extractionOptions();
     QCOMPARE(options.firstPage, 1);
     QCOMPARE(options.lastPage, 3);
     QCOMPARE(options.jpegQuality, 100);
     QCOMPARE(options.smallSize, 1);
 
-    settings.setValue(ExtractionSettings::kPages, "every other");
-    settings.setValue(ExtractionSettings::kJpegQuality, -3);
-    options = ExtractionOptions::load(settings);
+    settings.setValue(Settings::Keys::kPages, "every other");
+    settings.setValue(Settings::Keys::kJpegQuality, -3);
+    options = Settings(settings).extractionOptions();
     QCOMPARE(options.pages, Pages::FirstThree);
     QCOMPARE(options.jpegQuality, 1);
 }
@@ -352,19 +353,21 @@ void TestExtractionOptions::dialogChoiceSurvivesARestart()
             pressOk(options);
         });
         QSettings settings(path, QSettings::IniFormat);
-        QCOMPARE(ExtractionOptionsDialog::editStored(nullptr, settings), int(QDialog::Accepted));
+        Settings kept(settings);
+        QCOMPARE(ExtractionOptionsDialog::editStored(nullptr, kept), int(QDialog::Accepted));
         QCOMPARE(script.dialogsRun, 1);
     }
     // As after a restart: new settings read from the file, a new dialog.
     QSettings settings(path, QSettings::IniFormat);
-    QVERIFY(ExtractionOptions::load(settings) == changed(expected));
+    Settings kept(settings);
+    QVERIFY(kept.extractionOptions() == changed(expected));
     fixtures::PromptScript script;
     ExtractionOptions shown;
     script.dialogActions.push_back([&shown](QDialog& dialog) {
         shown = dynamic_cast<ExtractionOptionsDialog&>(dialog).options();
         dialog.reject();
     });
-    QCOMPARE(ExtractionOptionsDialog::editStored(nullptr, settings), int(QDialog::Rejected));
+    QCOMPARE(ExtractionOptionsDialog::editStored(nullptr, kept), int(QDialog::Rejected));
     QVERIFY(shown == changed(expected));
 }
 
@@ -375,7 +378,7 @@ void TestExtractionOptions::dialogCancelKeepsWhatWasStored()
     stored.skipDuplicates = true;
     {
         QSettings settings(path, QSettings::IniFormat);
-        stored.save(settings);
+        Settings(settings).setExtractionOptions(stored);
     }
     fixtures::PromptScript script;
     script.dialogActions.push_back([](QDialog& dialog) {
@@ -385,9 +388,10 @@ void TestExtractionOptions::dialogCancelKeepsWhatWasStored()
         control<QPushButton>(options, ids::IDCANCEL)->click();
     });
     QSettings settings(path, QSettings::IniFormat);
-    QCOMPARE(ExtractionOptionsDialog::editStored(nullptr, settings), int(QDialog::Rejected));
+    Settings kept(settings);
+    QCOMPARE(ExtractionOptionsDialog::editStored(nullptr, kept), int(QDialog::Rejected));
     QSettings again(path, QSettings::IniFormat);
-    QVERIFY(ExtractionOptions::load(again) == stored);
+    QVERIFY(Settings(again).extractionOptions() == stored);
 }
 
 void TestExtractionOptions::lastPageNeverBeforeTheFirst()

@@ -1,5 +1,5 @@
+#include "engine/ExtractionJob.h"
 #include "extraction/ExtractionCommand.h"
-#include "extraction/ExtractionJob.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
 #include "support/ExtractionRun.h"

@@ -2,26 +2,22 @@
 
 #include <QStringList>
 
-class QSettings;
-
-// The files most recently opened or saved, newest first, kept in one
-// settings group under the keys "File1", "File2" and so on.
+// The files most recently opened or saved, newest first, at most a fixed
+// number of them.
 class RecentFileList
 {
 public:
-    RecentFileList(const QString& section, int maxEntries);
+    explicit RecentFileList(int maxEntries);
 
     // Puts the path first, dropping an older entry for the same path and
     // the oldest entry when the list is full.
     void add(const QString& path);
     const QStringList& entries() const { return m_entries; }
-
-    void readFrom(QSettings& settings);
-    // Replaces the whole group with the list's entries.
-    void writeTo(QSettings& settings) const;
+    // The list as kept, newest first: empty entries and repeats dropped,
+    // cut to the list's length.
+    void setEntries(const QStringList& entries);
 
 private:
-    QString m_section;
     int m_maxEntries;
     QStringList m_entries;
 };

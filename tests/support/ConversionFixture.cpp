@@ -1,7 +1,7 @@
 #include "support/ConversionFixture.h"
 
-#include "extraction/ConvertIntermediates.h"
-#include "extraction/OutputTypeInfo.h"
+#include "engine/ConvertIntermediates.h"
+#include "engine/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "support/ImageFixtures.h"
 #include "support/Pictures.h"

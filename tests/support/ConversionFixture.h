@@ -1,7 +1,7 @@
 #pragma once
 
-#include "extraction/OutputType.h"
-#include "extraction/OutputTypeInfo.h"
+#include "engine/OutputType.h"
+#include "engine/OutputTypeInfo.h"
 #include "support/NetpbmFixture.h"
 
 #include <FreeImage.h>

@@ -1,4 +1,4 @@
-#include "extraction/ToolRun.h"
+#include "engine/ToolRun.h"
 
 SingleToolRun::SingleToolRun(ChildProcess& process) : m_process(process)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extraction/OutputType.h"
+#include "engine/OutputType.h"
 
 #include <FreeImage.h>
 
@@ -8,7 +8,7 @@
 struct OutputTypeInfo
 {
     OutputType type;
-    int controlId;         // its radio button in the type dialog
+    const char* name;      // as the user reads it: "jpg", "tiff"
     const char* extension; // nullptr for Pbm, which writes nothing
     FREE_IMAGE_FORMAT format;
     int saveFlags;

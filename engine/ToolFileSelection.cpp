@@ -1,6 +1,6 @@
-#include "extraction/ToolFileSelection.h"
+#include "engine/ToolFileSelection.h"
 
-#include "extraction/ConversionChoices.h"
+#include "engine/ConversionChoices.h"
 
 #include <QHash>
 #include <cstring>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "extraction/ConversionChoices.h"
-#include "extraction/ConversionPass.h"
-#include "extraction/ExtractionOptions.h"
-#include "extraction/OutputType.h"
-#include "extraction/ToolFileSelection.h"
-#include "extraction/ToolRun.h"
+#include "engine/ConversionChoices.h"
+#include "engine/ConversionPass.h"
+#include "engine/ExtractionOptions.h"
+#include "engine/OutputType.h"
+#include "engine/ToolFileSelection.h"
+#include "engine/ToolRun.h"
 #include "system/BackgroundTask.h"
 #include "system/ChildProcess.h"
 #include "system/FileFinder.h"

@@ -1,7 +1,7 @@
-#include "extraction/ChunkedToolRun.h"
+#include "engine/ChunkedToolRun.h"
 
-#include "extraction/Logging.h"
-#include "extraction/ToolMessages.h"
+#include "engine/Logging.h"
+#include "engine/ToolMessages.h"
 #include "system/Paths.h"
 
 #include <QDir>
@@ -34,8 +34,7 @@ bool ChunkedToolRun::start()
     m_staging = std::make_unique<QTemporaryDir>(
         QDir(m_outputFolder).filePath(QString::fromLatin1(kStagingPrefix) + "XXXXXX"));
     if (!m_staging->isValid()) {
-        qCDebug(lcExtraction) << "no staging folder for the tool's chunks:"
-                              << m_staging->errorString();
+        qCDebug(lcEngine) << "no staging folder for the tool's chunks:" << m_staging->errorString();
         m_staging.reset();
         return false;
     }
@@ -59,8 +58,8 @@ bool ChunkedToolRun::startChunk(int index)
     if (!QDir().mkpath(chunk.folder) ||
         !chunk.process->start(m_toolPath,
                               m_arguments(chunk.pages, QDir(chunk.folder).filePath("pdf")))) {
-        qCDebug(lcExtraction) << "the tool did not start for pages" << chunk.pages.first << "to"
-                              << chunk.pages.last << "errno" << chunk.process->startError();
+        qCDebug(lcEngine) << "the tool did not start for pages" << chunk.pages.first << "to"
+                          << chunk.pages.last << "errno" << chunk.process->startError();
         chunk.process.reset();
         chunk.startFailed = true;
         return false;
@@ -149,8 +148,8 @@ void ChunkedToolRun::place(Chunk& chunk)
                                 Paths::toFilesystem(target), error);
         if (error) {
             // As the tool says of a file it cannot create where it writes.
-            qCDebug(lcExtraction) << "a chunk's file does not move in:" << target
-                                  << QString::fromStdString(error.message());
+            qCDebug(lcEngine) << "a chunk's file does not move in:" << target
+                              << QString::fromStdString(error.message());
             lines << ToolMessages::lineNotWritten(target);
         }
     }
@@ -202,7 +201,7 @@ void ChunkedToolRun::endWhenIdle()
         return;
     // Gone already when the output folder went with it.
     if (m_staging && !m_staging->remove() && QFileInfo::exists(m_staging->path()))
-        qCWarning(lcExtraction) << "the staging folder stays:" << m_staging->path();
+        qCWarning(lcEngine) << "the staging folder stays:" << m_staging->path();
     m_staging.reset();
     m_ended = true;
     emit ended();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "extraction/ToolChunks.h"
-#include "extraction/ToolRun.h"
+#include "engine/ToolChunks.h"
+#include "engine/ToolRun.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "extraction/ToolChunks.h"
+#include "engine/ToolChunks.h"
 
 #include <QRegularExpression>
 #include <algorithm>

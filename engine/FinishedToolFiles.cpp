@@ -1,6 +1,6 @@
-#include "extraction/FinishedToolFiles.h"
+#include "engine/FinishedToolFiles.h"
 
-#include "extraction/ConversionChoices.h"
+#include "engine/ConversionChoices.h"
 #include "imageio/NetpbmFile.h"
 
 #include <QFileInfo>

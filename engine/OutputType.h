@@ -18,14 +18,12 @@ enum class OutputType : int
     Pbm = 8, // keep the tool's files as they are
 };
 
-// What the type dialog and the extraction command ask of the output-type
-// table; what a save needs of it is in OutputTypeInfo.h.
+// What the extraction asks of the output-type table; what a save needs of
+// it is in OutputTypeInfo.h.
 namespace OutputTypes {
 // The type of a code from 1 to 8; nothing for None and any other code.
 std::optional<OutputType> fromCode(int code);
-// The type whose radio button has this control id; nothing for any other id.
-std::optional<OutputType> fromControl(int controlId);
-// The type's name as its radio button shows it ("jpg", "png"); empty for
-// None.
-QString label(OutputType type);
+// The type's name as the user reads it ("jpg", "png"), which the type
+// dialog's buttons show too; empty for None.
+QString name(OutputType type);
 } // namespace OutputTypes

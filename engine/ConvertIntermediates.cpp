@@ -1,6 +1,6 @@
-#include "extraction/ConvertIntermediates.h"
+#include "engine/ConvertIntermediates.h"
 
-#include "extraction/ConversionPass.h"
+#include "engine/ConversionPass.h"
 
 void ConvertIntermediates(OutputType outputType, const QString& outputFolder)
 {

@@ -1,6 +1,6 @@
-#include "extraction/ConversionChoices.h"
+#include "engine/ConversionChoices.h"
 
-#include "extraction/OutputType.h"
+#include "engine/OutputType.h"
 #include "imageio/HeaderReader.h"
 #include "imageio/ImageFile.h"
 #include "imageio/NetpbmFile.h"

@@ -1,10 +1,10 @@
-#include "extraction/ExtractionJob.h"
+#include "engine/ExtractionJob.h"
 
-#include "extraction/ConversionChoices.h"
-#include "extraction/FinishedToolFiles.h"
-#include "extraction/Logging.h"
-#include "extraction/OutputTypeInfo.h"
-#include "extraction/ToolMessages.h"
+#include "engine/ConversionChoices.h"
+#include "engine/FinishedToolFiles.h"
+#include "engine/Logging.h"
+#include "engine/OutputTypeInfo.h"
+#include "engine/ToolMessages.h"
 #include "imageio/NetpbmFile.h"
 #include "system/Paths.h"
 
@@ -296,14 +296,14 @@ bool ExtractionJob::startPlainTool(QList<FoundFile> toolFiles, QStringList unusu
     auto folder = std::make_unique<QTemporaryDir>(
         QDir(m_outputFolder).filePath(QStringLiteral(".orvane-pixels-XXXXXX")));
     if (!folder->isValid()) {
-        qCDebug(lcExtraction) << "no folder for the tool's pixels:" << folder->errorString();
+        qCDebug(lcEngine) << "no folder for the tool's pixels:" << folder->errorString();
         return false;
     }
     auto tool = std::make_unique<ChildProcess>();
     connect(tool.get(), &ChildProcess::ended, this, &ExtractionJob::plainToolEnded,
             Qt::QueuedConnection);
     if (!m_plainToolStarter(*tool, QDir(folder->path()).filePath(QStringLiteral("pdf")))) {
-        qCDebug(lcExtraction) << "the tool did not start again for its pixels";
+        qCDebug(lcEngine) << "the tool did not start again for its pixels";
         return false;
     }
     m_plainTool = std::move(tool);
@@ -327,7 +327,7 @@ void ExtractionJob::plainToolEnded()
         const QList<FoundFile> pixels =
             FileFinder::find(m_plainToolFolder->path(), title + QStringLiteral(".p*"));
         if (pixels.size() != 1 || !Netpbm::inspect(pixels[0].path)) {
-            qCDebug(lcExtraction) << "no pixels of the tool's for" << name;
+            qCDebug(lcEngine) << "no pixels of the tool's for" << name;
             continue;
         }
         const QString target = QDir(m_outputFolder).filePath(pixels[0].name);
@@ -335,13 +335,13 @@ void ExtractionJob::plainToolEnded()
         std::filesystem::rename(Paths::toFilesystem(pixels[0].path), Paths::toFilesystem(target),
                                 error);
         if (error) {
-            qCDebug(lcExtraction) << "the tool's pixels for" << name
-                                  << "stay apart:" << QString::fromStdString(error.message());
+            qCDebug(lcEngine) << "the tool's pixels for" << name
+                              << "stay apart:" << QString::fromStdString(error.message());
             continue;
         }
         const QString jpeg = QDir(m_outputFolder).filePath(name);
         if (!Paths::removeFile(jpeg))
-            qCDebug(lcExtraction) << "a JPEG file converted from the tool's pixels stays:" << jpeg;
+            qCDebug(lcEngine) << "a JPEG file converted from the tool's pixels stays:" << jpeg;
         for (FoundFile& file : toolFiles) {
             if (file.name == name)
                 file = FoundFile{pixels[0].name, title, target, false};
@@ -388,7 +388,7 @@ void ExtractionJob::startConversion(QList<FoundFile> toolFiles)
             try {
                 return ToolFileSelection::select(ofThisRun, choices, &cancel);
             } catch (const std::exception& error) {
-                qCWarning(lcExtraction) << "no picture skipped:" << error.what();
+                qCWarning(lcEngine) << "no picture skipped:" << error.what();
                 return ToolFileSelection::Skipped();
             }
         },
@@ -412,7 +412,7 @@ void ExtractionJob::selected(QList<FoundFile> toolFiles, const QList<FoundFile>&
                 removed.insert(file.name);
                 ++count;
             } else {
-                qCDebug(lcExtraction) << "a skipped picture stays:" << file.path;
+                qCDebug(lcEngine) << "a skipped picture stays:" << file.path;
             }
         }
     };
@@ -455,7 +455,7 @@ void ExtractionJob::removeCutOffFiles()
         if (Paths::removeFile(path))
             m_result.removedCutOff << name;
         else
-            qCDebug(lcExtraction) << "a cut-off file stays:" << path;
+            qCDebug(lcEngine) << "a cut-off file stays:" << path;
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extraction/OutputTypeInfo.h"
+#include "engine/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/RowConversion.h"
 #include "system/Failure.h"

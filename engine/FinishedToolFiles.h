@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extraction/OutputTypeInfo.h"
+#include "engine/OutputTypeInfo.h"
 #include "system/FileFinder.h"
 
 #include <QList>

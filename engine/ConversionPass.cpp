@@ -1,8 +1,8 @@
-#include "extraction/ConversionPass.h"
+#include "engine/ConversionPass.h"
 
-#include "extraction/ConversionChoices.h"
-#include "extraction/Logging.h"
-#include "extraction/OutputTypeInfo.h"
+#include "engine/ConversionChoices.h"
+#include "engine/Logging.h"
+#include "engine/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"
 #include "imageio/RowConversion.h"
@@ -193,8 +193,8 @@ FileOutcome convertOne(const OutputTypeInfo& type, const ConversionChoices& choi
         return failed(intermediate, saved->failure());
     }
     if (!inPlace && !Paths::removeFile(intermediate.path))
-        qCDebug(lcExtraction) << "converted, but the tool file stays:" << intermediate.path
-                              << "cannot be removed";
+        qCDebug(lcEngine) << "converted, but the tool file stays:" << intermediate.path
+                          << "cannot be removed";
     FileOutcome outcome{intermediate.name, FileOutcome::Kind::Converted, {}};
     outcome.bilevelAsPng = ConversionChoice::isBilevelAsPng(type, intermediate);
     return outcome;
@@ -334,8 +334,7 @@ void ConversionPass::take(const QList<FileOutcome>& outcomes)
 {
     for (const FileOutcome& outcome : outcomes) {
         if (outcome.kind == FileOutcome::Kind::Failed)
-            qCDebug(lcExtraction) << "not converted:" << outcome.name << "-"
-                                  << outcome.failure.text();
+            qCDebug(lcEngine) << "not converted:" << outcome.name << "-" << outcome.failure.text();
         m_outcomes.append(outcome);
     }
     emit progressed(handled());

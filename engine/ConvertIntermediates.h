@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extraction/OutputType.h"
+#include "engine/OutputType.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "extraction/ConversionChoices.h"
-#include "extraction/OutputType.h"
+#include "engine/ConversionChoices.h"
+#include "engine/OutputType.h"
 #include "system/BackgroundTask.h"
 #include "system/Failure.h"
 #include "system/FileFinder.h"

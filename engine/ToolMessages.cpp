@@ -1,4 +1,4 @@
-#include "extraction/ToolMessages.h"
+#include "engine/ToolMessages.h"
 
 #include <QRegularExpression>
 
