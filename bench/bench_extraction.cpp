@@ -24,6 +24,7 @@
 #include "engine/ConversionPass.h"
 #include "engine/ConvertIntermediates.h"
 #include "engine/OutputTypeInfo.h"
+#include "engine/ToolFiles.h"
 #include "imageio/FreeImageBitmap.h"
 #include "support/ImageFixtures.h"
 #include "support/PdfFixture.h"
@@ -130,7 +131,7 @@ void runPass(const Mode& mode, const QString& folder)
         earlierPass(*OutputTypes::info(mode.type), folder);
     } else if (mode.keepJpeg) {
         // As an extraction with the option on runs it.
-        ConversionPass pass(mode.type, folder, ConversionPass::listIntermediates(folder, true));
+        ConversionPass pass(mode.type, folder, ToolFiles::list(folder, true));
         ConversionChoices choices;
         choices.keepJpeg = true;
         pass.setChoices(choices);

@@ -30,6 +30,7 @@
 #include "engine/ConvertIntermediates.h"
 #include "engine/ExtractionJob.h"
 #include "engine/OutputTypeInfo.h"
+#include "engine/ToolFiles.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"
 #include "support/PdfFixture.h"
@@ -156,7 +157,7 @@ bool runJob(const Mode& mode, const QString& pdf, const QString& folder, int las
     ChildProcess tool;
     std::optional<SingleToolRun> single;
     std::unique_ptr<ChunkedToolRun> chunked;
-    const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(folder);
+    const ToolFiles::FolderState before = ToolFiles::in(folder);
     const auto arguments = [&pdf](const ToolChunks::PageRange& pages, const QString& root) {
         return QStringList{
             "-f", QString::number(pages.first), "-l", QString::number(pages.last), pdf, root};
@@ -182,9 +183,9 @@ bool runJob(const Mode& mode, const QString& pdf, const QString& folder, int las
     job.start();
     if (!job.isFinished())
         loop.exec();
-    const ExtractionJob::Result& result = job.result();
-    return result.toolOutcome.kind == ChildProcess::Outcome::Exited &&
-           result.toolOutcome.exitCode == 0 && result.conversionFailures.isEmpty();
+    const ExtractionOutcome& outcome = job.outcome();
+    return outcome.tool.process.kind == ChildProcess::Outcome::Exited &&
+           outcome.tool.process.exitCode == 0 && outcome.conversion.failures.isEmpty();
 }
 
 bool runPass(const Mode& mode, const QString& folder)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 ChunkedToolRun::ChunkedToolRun(QString toolPath, Arguments arguments, QString outputFolder,
@@ -19,13 +20,20 @@ ChunkedToolRun::ChunkedToolRun(QString toolPath, Arguments arguments, QString ou
         m_chunks[size_t(i)].pages = chunks[i];
 }
 
+namespace {
+// A kill takes effect at once; the wait only collects the process.
+constexpr int kKilledWaitMilliseconds = 2000;
+} // namespace
+
 ChunkedToolRun::~ChunkedToolRun()
 {
     for (Chunk& chunk : m_chunks) {
-        if (chunk.process && !chunk.process->hasEnded()) {
+        if (chunk.process && !chunk.process->hasEnded())
             chunk.process->kill();
-            chunk.process->waitForEnd();
-        }
+    }
+    for (Chunk& chunk : m_chunks) {
+        if (chunk.process && !chunk.process->hasEnded())
+            chunk.process->waitForEnd(kKilledWaitMilliseconds);
     }
 }
 
@@ -55,13 +63,22 @@ bool ChunkedToolRun::startChunk(int index)
     connect(chunk.process.get(), &ChildProcess::errorLine, this,
             [this, index](const QByteArray& line) { m_chunks[size_t(index)].lines.append(line); });
     connect(chunk.process.get(), &ChildProcess::ended, this, &ChunkedToolRun::chunkEnded);
-    if (!QDir().mkpath(chunk.folder) ||
-        !chunk.process->start(m_toolPath,
-                              m_arguments(chunk.pages, QDir(chunk.folder).filePath("pdf")))) {
+    // Made alone, never with the folders above it: when the output folder
+    // is gone, nothing brings it back.
+    Expected<void> started =
+        QDir().mkdir(chunk.folder)
+            ? Expected<void>()
+            : Failure::ofErrno(QStringLiteral("no folder %1").arg(chunk.folder),
+                               errno ? errno : EIO);
+    if (started)
+        started = chunk.process->start(
+            m_toolPath, m_arguments(chunk.pages, QDir(chunk.folder).filePath("pdf")));
+    if (!started) {
         qCDebug(lcEngine) << "the tool did not start for pages" << chunk.pages.first << "to"
-                          << chunk.pages.last << "errno" << chunk.process->startError();
+                          << chunk.pages.last << "-" << started.failure().text();
         chunk.process.reset();
         chunk.startFailed = true;
+        chunk.startError = started.failure().error;
         return false;
     }
     return true;
@@ -98,7 +115,7 @@ void ChunkedToolRun::placeEnded()
         place(chunk);
         ++m_nextToPlace;
         ChildProcess::Outcome outcome;
-        outcome.kind = ChildProcess::Outcome::Crashed;
+        outcome.error = chunk.startError;
         if (chunk.process)
             outcome = chunk.process->outcome();
         if (outcome.kind != ChildProcess::Outcome::Exited || outcome.exitCode != 0) {

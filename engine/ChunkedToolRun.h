@@ -56,6 +56,7 @@ private:
         QString folder;
         std::unique_ptr<ChildProcess> process;
         bool startFailed = false;
+        int startError = 0;
         QList<QByteArray> lines;
     };
 

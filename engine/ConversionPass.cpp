@@ -39,10 +39,8 @@
 // same name.
 
 namespace {
-const QString kIntermediatePattern = QStringLiteral("pdf-*.p*");
-// Every file the tool may write: its Netpbm files and, asked to keep
-// JPEG images, its .jpg files.
-const QString kToolFilePattern = QStringLiteral("pdf-*.*");
+// How long a pass that goes waits for its workers to stop.
+constexpr int kWorkerWaitMilliseconds = 2000;
 
 QString outputNameOf(const OutputTypeInfo& type, const FoundFile& intermediate)
 {
@@ -235,13 +233,20 @@ ConversionPass::ConversionPass(OutputType type, const QString& outputFolder,
     const int wanted = std::clamp(workers, 1, defaultWorkers());
     if (info)
         m_groups = groupsOf(*info, m_files, wanted == 1);
-    m_pool.setMaxThreadCount(std::max(1, std::min(wanted, int(m_groups.size()))));
+    m_pool = std::make_unique<QThreadPool>();
+    m_pool->setMaxThreadCount(std::max(1, std::min(wanted, int(m_groups.size()))));
 }
 
 ConversionPass::~ConversionPass()
 {
     cancel();
-    m_pool.waitForDone();
+    // A cancelled worker stops between batches of rows; one in the middle
+    // of a library call may take longer, and the user-interface thread does
+    // not wait for it. Its pool is left to it: the task holds only copies.
+    if (!m_pool->waitForDone(kWorkerWaitMilliseconds)) {
+        qCWarning(lcEngine) << "a conversion outlives its pass in" << m_outputFolder;
+        m_pool.release();
+    }
 }
 
 int ConversionPass::defaultWorkers()
@@ -249,25 +254,12 @@ int ConversionPass::defaultWorkers()
     return std::max(1, QThread::idealThreadCount());
 }
 
-QList<FoundFile> ConversionPass::listIntermediates(const QString& folder, bool withJpeg)
-{
-    if (!withJpeg)
-        return FileFinder::find(folder, kIntermediatePattern);
-    // One listing, so that the JPEG files fall into the same order.
-    QList<FoundFile> files = FileFinder::find(folder, kToolFilePattern);
-    files.removeIf([](const FoundFile& file) {
-        return !FileFinder::matches(file.name, kIntermediatePattern) &&
-               !ConversionChoice::isToolJpeg(file);
-    });
-    return files;
-}
-
 std::unique_ptr<ConversionPass> ConversionPass::open(OutputType type, const QString& outputFolder,
                                                      int workers)
 {
     auto pass = std::make_unique<ConversionPass>(type, outputFolder, QList<FoundFile>(), workers);
     pass->m_open = true;
-    pass->m_pool.setMaxThreadCount(std::clamp(workers, 1, defaultWorkers()));
+    pass->m_pool->setMaxThreadCount(std::clamp(workers, 1, defaultWorkers()));
     return pass;
 }
 
@@ -311,7 +303,7 @@ void ConversionPass::startGroup(const QList<FoundFile>& files)
 {
     const OutputTypeInfo type = *OutputTypes::info(m_type);
     m_tasks.append(BackgroundTask::run(
-        m_pool, this,
+        *m_pool, this,
         [type, choices = m_choices, folder = m_outputFolder, files](const Cancellation& cancel) {
             return convertGroup(type, choices, folder, files, cancel);
         },
@@ -340,12 +332,4 @@ void ConversionPass::take(const QList<FileOutcome>& outcomes)
     emit progressed(handled());
     if (--m_groupsLeft == 0 && !m_open)
         finish();
-}
-
-void ConversionPass::finish()
-{
-    if (m_finished)
-        return;
-    m_finished = true;
-    emit finished();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ConversionChoices.h"
+#include "engine/ExtractionStep.h"
 #include "engine/OutputType.h"
 #include "system/BackgroundTask.h"
 #include "system/Failure.h"
@@ -25,7 +26,7 @@
 // Lives on the user-interface thread; each task's outcomes come back to it
 // there through BackgroundTask, and handled() and finished() are emitted
 // there.
-class ConversionPass : public QObject
+class ConversionPass : public ExtractionStep
 {
     Q_OBJECT
 public:
@@ -52,7 +53,8 @@ public:
     // Pbm, which keeps the tool's files as they are, nothing is converted.
     ConversionPass(OutputType type, const QString& outputFolder, QList<FoundFile> intermediates,
                    int workers = defaultWorkers());
-    // Cancels what has not started and waits for the workers.
+    // Cancels what has not started and waits a little for the workers; a
+    // worker still busy then finishes its file alone.
     ~ConversionPass() override;
 
     // A pass that takes its files as they come, while the tool still
@@ -65,9 +67,6 @@ public:
     void close();
 
     static int defaultWorkers();
-    // The tool's files of a folder, "pdf-*.p*", in the listing's order;
-    // with its JPEG files, "pdf-*.jpg", as well when they are asked for.
-    static QList<FoundFile> listIntermediates(const QString& folder, bool withJpeg = false);
 
     // Before start(): the quality of JPEG results and whether the tool's
     // JPEG files are kept as they are.
@@ -75,29 +74,26 @@ public:
 
     // finished() follows, through the event loop, also when there is
     // nothing to convert.
-    void start();
+    void start() override;
     // No file starts converting after this, and a save still being written
-    // is abandoned, leaving no trace; a file whose save has been written is
+    // is given up, leaving no trace; a file whose save has been written is
     // still moved into place and its tool file deleted.
-    void cancel();
+    void cancel() override;
     // Waits for the workers and takes in every outcome at once, so that the
     // counts are final when it returns, with or without an event loop.
     void waitForFinished();
 
     int total() const { return int(m_files.size()); }
     int handled() const { return int(m_outcomes.size()); }
-    bool isFinished() const { return m_finished; }
     const QList<FileOutcome>& outcomes() const { return m_outcomes; }
 
 signals:
     // After each task's files, with the number of files handled so far.
     void progressed(int handled);
-    void finished();
 
 private:
     void take(const QList<FileOutcome>& outcomes);
     void startGroup(const QList<FoundFile>& files);
-    void finish();
 
     OutputType m_type;
     ConversionChoices m_choices;
@@ -105,11 +101,10 @@ private:
     QList<FoundFile> m_files;
     // Indexes into m_files; each group is converted in its order by one task.
     QList<QList<int>> m_groups;
-    QThreadPool m_pool;
+    std::unique_ptr<QThreadPool> m_pool;
     QList<BackgroundTask> m_tasks;
     QList<FileOutcome> m_outcomes;
     int m_groupsLeft = 0;
     // Files may still be added.
     bool m_open = false;
-    bool m_finished = false;
 };

@@ -1,6 +1,7 @@
 #include "engine/ConvertIntermediates.h"
 
 #include "engine/ConversionPass.h"
+#include "engine/ToolFiles.h"
 
 void ConvertIntermediates(OutputType outputType, const QString& outputFolder)
 {
@@ -12,8 +13,7 @@ void ConvertIntermediates(OutputType outputType, const QString& outputFolder, in
     // The whole list is taken first: ".pgm", ".ppm" and ".png" results match
     // the pattern too and must not be converted again. Only the folder given
     // is listed, whatever the current directory is.
-    ConversionPass pass(outputType, outputFolder, ConversionPass::listIntermediates(outputFolder),
-                        workers);
+    ConversionPass pass(outputType, outputFolder, ToolFiles::list(outputFolder), workers);
     pass.start();
     pass.waitForFinished();
 }

@@ -1,124 +1,251 @@
 #include "engine/ExtractionJob.h"
 
+#include "engine/ConversionBehindTool.h"
 #include "engine/ConversionChoices.h"
-#include "engine/FinishedToolFiles.h"
-#include "engine/Logging.h"
+#include "engine/ConversionPass.h"
 #include "engine/OutputTypeInfo.h"
-#include "engine/ToolMessages.h"
-#include "imageio/NetpbmFile.h"
+#include "engine/SkipRemoval.h"
+#include "engine/ToolFollower.h"
+#include "engine/ToolLaunch.h"
 #include "system/Paths.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
-#include <filesystem>
-#include <optional>
+#include <cerrno>
 
-namespace {
-// Often enough that the count moves while the user watches, seldom enough
-// that listing a folder of thousands of files costs nothing to speak of.
-constexpr int kPollMilliseconds = 250;
-} // namespace
-
-ExtractionJob::FolderState ExtractionJob::toolFilesIn(const QString& folder, bool withJpeg)
+ExtractionJob::ExtractionJob(ExtractionRequest request, int workers)
+    : m_request(std::move(request)), m_workers(workers)
 {
-    return stateOf(ConversionPass::listIntermediates(folder, withJpeg));
-}
-
-bool ExtractionJob::keepsToolJpeg(const ExtractionOptions& options, OutputType type)
-{
-    return options.keepJpeg && type == OutputType::Jpg;
-}
-
-void ExtractionJob::setOptions(const ExtractionOptions& options)
-{
-    m_options = options.normalized();
-    m_withJpeg = keepsToolJpeg(m_options, m_type);
-}
-
-ConversionChoices ExtractionJob::conversionChoices() const
-{
-    ConversionChoices choices;
-    choices.jpegQuality = m_options.jpegQuality;
-    choices.keepJpeg = m_withJpeg;
-    return choices;
-}
-
-ToolFileSelection::Choices ExtractionJob::selectionChoices() const
-{
-    ToolFileSelection::Choices choices;
-    choices.skipDuplicates = m_options.skipDuplicates;
-    choices.smallerThan = m_options.skipSmall ? m_options.smallSize : 0;
-    return choices;
-}
-
-ExtractionJob::FolderState ExtractionJob::stateOf(const QList<FoundFile>& toolFiles)
-{
-    FolderState state;
-    for (const FoundFile& file : toolFiles) {
-        if (file.isFolder)
-            continue;
-        if (const std::optional<FileStamp> stamp = FileStamp::of(file.path))
-            state.insert(file.name, *stamp);
-    }
-    return state;
+    m_request.options = m_request.options.normalized();
+    const QString toolPath = Paths::findTool(m_request.toolDirectory, QStringLiteral("pdfimages"));
+    m_plainStarter = [toolPath, request = m_request](ChildProcess& tool, const QString& root) {
+        return tool.start(toolPath, request.plainToolArguments(root));
+    };
 }
 
 ExtractionJob::ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
-                             FolderState before, int workers)
+                             ToolFiles::FolderState before, int workers)
     : ExtractionJob(std::make_unique<SingleToolRun>(tool), nullptr, type, outputFolder,
                     std::move(before), workers)
 {
 }
 
 ExtractionJob::ExtractionJob(ToolRun& tool, OutputType type, const QString& outputFolder,
-                             FolderState before, int workers)
+                             ToolFiles::FolderState before, int workers)
     : ExtractionJob(nullptr, &tool, type, outputFolder, std::move(before), workers)
 {
 }
 
 ExtractionJob::ExtractionJob(std::unique_ptr<ToolRun> ownRun, ToolRun* tool, OutputType type,
-                             const QString& outputFolder, FolderState before, int workers)
-    : m_ownRun(std::move(ownRun)), m_tool(m_ownRun ? *m_ownRun : *tool), m_type(type),
-      m_outputFolder(outputFolder), m_before(std::move(before)), m_workers(workers)
+                             const QString& outputFolder, ToolFiles::FolderState before,
+                             int workers)
+    : m_workers(workers), m_before(std::move(before)), m_run(std::move(ownRun)),
+      m_tool(m_run ? m_run.get() : tool)
 {
-    m_poll.setInterval(kPollMilliseconds);
-    connect(&m_poll, &QTimer::timeout, this, &ExtractionJob::pollFolder);
-    m_listing.setMaxThreadCount(1);
+    m_request.type = type;
+    m_request.outputFolder = outputFolder;
 }
 
-ExtractionJob::~ExtractionJob()
+ExtractionJob::~ExtractionJob() = default;
+
+int ExtractionJob::defaultWorkers()
 {
-    m_polling.discard();
-    m_selection.discard();
-    m_listing.waitForDone();
+    return ConversionPass::defaultWorkers();
+}
+
+void ExtractionJob::setOptions(const ExtractionOptions& options)
+{
+    m_request.options = options.normalized();
+}
+
+ConversionChoices ExtractionJob::conversionChoices() const
+{
+    ConversionChoices choices;
+    choices.jpegQuality = m_request.options.jpegQuality;
+    choices.keepJpeg = m_request.keepsToolJpeg();
+    return choices;
+}
+
+ToolFileSelection::Choices ExtractionJob::selectionChoices() const
+{
+    ToolFileSelection::Choices choices;
+    choices.skipDuplicates = m_request.options.skipDuplicates;
+    choices.smallerThan = m_request.options.skipSmall ? m_request.options.smallSize : 0;
+    return choices;
 }
 
 void ExtractionJob::start()
 {
-    connect(&m_tool, &ToolRun::errorLine, this, &ExtractionJob::toolSaid);
-    connect(&m_tool, &ToolRun::ended, this, &ExtractionJob::toolEnded);
-    // Whatever the tool said before the job listened (it may even have
-    // ended already) is in what it kept; a line heard twice counts once.
-    for (const QByteArray& line : m_tool.standardError().split('\n'))
-        toolSaid(line);
-    if (m_tool.hasEnded()) {
-        QMetaObject::invokeMethod(this, &ExtractionJob::toolEnded, Qt::QueuedConnection);
+    if (m_tool) {
+        follow(*m_tool);
         return;
     }
-    // Skipping repeated or small pictures weighs all of the run's files
-    // before any is converted, so those runs convert after the tool.
-    if (m_type != OutputType::Pbm && OutputTypes::info(m_type) &&
-        !ToolFileSelection::isActive(selectionChoices())) {
-        m_early = ConversionPass::open(m_type, m_outputFolder, m_workers);
-        m_early->setChoices(conversionChoices());
-        connect(m_early.get(), &ConversionPass::progressed, this,
-                &ExtractionJob::conversionHandled);
-        connect(m_early.get(), &ConversionPass::finished, this, &ExtractionJob::passFinished);
+    // What the folder held before, to tell the files this run's tool writes.
+    m_before = ToolFiles::in(m_request.outputFolder, m_request.keepsToolJpeg());
+    m_launch = std::make_unique<ToolLaunch>(m_request, ConversionPass::defaultWorkers());
+    connect(m_launch.get(), &ToolLaunch::finished, this, &ExtractionJob::launched);
+    m_launch->start();
+}
+
+void ExtractionJob::launched()
+{
+    std::optional<Expected<std::unique_ptr<ToolRun>>> run = m_launch->takeRun();
+    if (!run) {
+        conclude();
+        return;
     }
-    m_poll.start();
+    if (!*run) {
+        m_outcome.stop = ExtractionOutcome::Stop::ToolNotStarted;
+        m_outcome.failure = run->failure();
+        conclude();
+        return;
+    }
+    m_run = std::move(**run);
+    m_tool = m_run.get();
+    follow(*m_tool);
+}
+
+void ExtractionJob::follow(ToolRun& tool)
+{
+    const OutputTypeInfo* type = OutputTypes::info(m_request.type);
+    if (m_request.type != OutputType::Pbm && type &&
+        !ToolFileSelection::isActive(selectionChoices())) {
+        m_behind =
+            std::make_unique<ConversionBehindTool>(m_request.type, m_request.outputFolder,
+                                                   m_before.keys(), conversionChoices(), m_workers);
+        connect(m_behind.get(), &ConversionBehindTool::progressed, this,
+                &ExtractionJob::conversionHandled);
+        connect(m_behind.get(), &ConversionBehindTool::finished, this,
+                &ExtractionJob::finishWhenIdle);
+    }
+    m_follower = std::make_unique<ToolFollower>(tool, m_request.outputFolder, m_before,
+                                                m_request.keepsToolJpeg(),
+                                                m_behind ? &m_behind->taken() : nullptr);
+    if (m_behind) {
+        connect(m_follower.get(), &ToolFollower::listed, m_behind.get(),
+                [this](const QList<FoundFile>& files, const QStringList& writtenSince) {
+                    m_behind->offer(files, writtenSince, m_follower->reportedNotWritten());
+                });
+        connect(m_follower.get(), &ToolFollower::toolEnded, m_behind.get(),
+                &ConversionBehindTool::close);
+    }
+    connect(m_follower.get(), &ToolFollower::progressed, this, &ExtractionJob::progressed);
+    connect(m_follower.get(), &ToolFollower::finished, this, &ExtractionJob::followed);
+    m_follower->start();
+}
+
+void ExtractionJob::followed()
+{
+    const Expected<ToolOutcome>& tool = *m_follower->outcome();
+    if (!tool) {
+        m_outcome.stop = tool.failure().error == ENOENT ? ExtractionOutcome::Stop::FolderGone
+                                                        : ExtractionOutcome::Stop::FolderNotEntered;
+        m_outcome.failure = tool.failure();
+        conclude();
+        return;
+    }
+    m_outcome.tool = *tool;
+    if (m_cancelRequested) {
+        conclude();
+        return;
+    }
+    m_toolFiles = m_follower->toolFiles();
+    if (m_request.keepsToolJpeg() && m_plainStarter) {
+        QStringList unusual;
+        for (const QString& name : std::as_const(m_outcome.tool.written)) {
+            if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
+                !m_outcome.tool.notWritten.contains(name) &&
+                !ConversionChoice::keepsAsIs(QDir(m_request.outputFolder).filePath(name)))
+                unusual << name;
+        }
+        if (!unusual.isEmpty()) {
+            m_rerun = std::make_unique<PlainRerun>(m_plainStarter, m_request.outputFolder, unusual);
+            connect(m_rerun.get(), &PlainRerun::finished, this, &ExtractionJob::rerunEnded);
+            m_rerun->start();
+            return;
+        }
+    }
+    removeSkipped();
+}
+
+void ExtractionJob::rerunEnded()
+{
+    const QHash<QString, QString>& replaced = m_rerun->replaced();
+    for (auto it = replaced.cbegin(); it != replaced.cend(); ++it) {
+        const QString target = QDir(m_request.outputFolder).filePath(it.value());
+        for (FoundFile& file : m_toolFiles) {
+            if (file.name == it.key())
+                file = FoundFile{it.value(), FileFinder::titleOf(it.value()), target, false};
+        }
+        QStringList& written = m_outcome.tool.written;
+        written.replace(written.indexOf(it.key()), it.value());
+    }
+    std::sort(m_outcome.tool.written.begin(), m_outcome.tool.written.end());
+    m_outcome.jpegFromToolPixels = int(replaced.size());
+    if (m_cancelRequested) {
+        conclude();
+        return;
+    }
+    removeSkipped();
+}
+
+void ExtractionJob::removeSkipped()
+{
+    // What the tool failed to write stays as it is, for the user to see;
+    // what was converted behind the tool is done.
+    const QStringList& notWritten = m_outcome.tool.notWritten;
+    const QSet<QString> keep(notWritten.cbegin(), notWritten.cend());
+    m_toolFiles.removeIf([this, &keep](const FoundFile& file) {
+        return keep.contains(file.name) ||
+               (m_behind && (m_behind->taken().names.contains(file.name) ||
+                             m_behind->taken().results.contains(file.name)));
+    });
+    const ToolFileSelection::Choices choices = selectionChoices();
+    if (!ToolFileSelection::isActive(choices)) {
+        startPass();
+        return;
+    }
+    // Only this run's pictures are weighed; files of earlier runs are
+    // converted as they always were.
+    const QSet<QString> written(m_outcome.tool.written.cbegin(), m_outcome.tool.written.cend());
+    QList<FoundFile> ofThisRun;
+    for (const FoundFile& file : std::as_const(m_toolFiles)) {
+        if (!file.isFolder && written.contains(file.name))
+            ofThisRun << file;
+    }
+    m_skips = std::make_unique<SkipRemoval>(ofThisRun, choices);
+    connect(m_skips.get(), &SkipRemoval::finished, this, &ExtractionJob::skippedRemoved);
+    m_skips->start();
+}
+
+void ExtractionJob::skippedRemoved()
+{
+    if (m_cancelRequested || !m_skips->outcome()) {
+        conclude();
+        return;
+    }
+    const Expected<SkipOutcome>& skipped = *m_skips->outcome();
+    if (skipped) {
+        m_outcome.skipped = *skipped;
+        const QSet<QString> removed(skipped->removed.cbegin(), skipped->removed.cend());
+        m_toolFiles.removeIf(
+            [&removed](const FoundFile& file) { return removed.contains(file.name); });
+    } else {
+        m_outcome.skipFailure = skipped.failure();
+    }
+    startPass();
+}
+
+void ExtractionJob::startPass()
+{
+    m_pass = std::make_unique<ConversionPass>(m_request.type, m_request.outputFolder, m_toolFiles,
+                                              m_workers);
+    m_pass->setChoices(conversionChoices());
+    connect(m_pass.get(), &ConversionPass::progressed, this, &ExtractionJob::conversionHandled);
+    connect(m_pass.get(), &ConversionPass::finished, this, &ExtractionJob::conclude);
+    emit progressed();
+    m_pass->start();
 }
 
 void ExtractionJob::cancel()
@@ -126,378 +253,87 @@ void ExtractionJob::cancel()
     if (m_finished || m_cancelRequested)
         return;
     m_cancelRequested = true;
-    if (m_early)
-        m_early->cancel();
-    if (m_pass)
-        m_pass->cancel();
-    else if (m_plainTool)
-        m_plainTool->kill();
-    else if (m_selection.isValid() && !m_selection.isFinished())
-        m_selection.cancel();
-    else
-        m_tool.kill();
-}
-
-QStringList ExtractionJob::writtenSince(const FolderState& now) const
-{
-    QStringList written;
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        const auto earlier = m_before.constFind(it.key());
-        if (earlier == m_before.cend() || !earlier.value().sameContentAs(it.value()))
-            written << it.key();
-    }
-    return written;
-}
-
-// The files the tool has written: those converted already are gone, or
-// rewritten in place, and their results, which the tool's pattern may
-// match (PNG), are none of its.
-QStringList ExtractionJob::writtenByTool(const FolderState& now) const
-{
-    QStringList written = writtenSince(now);
-    written.removeIf([this](const QString& name) {
-        return m_earlyResults.contains(name) && !m_earlyNames.contains(name);
-    });
-    for (const QString& name : std::as_const(m_earlyNames)) {
-        if (!written.contains(name))
-            written << name;
-    }
-    return written;
-}
-
-void ExtractionJob::toolSaid(const QByteArray& line)
-{
-    if (ToolMessages::refusesPassword(line))
-        m_result.passwordRefused = true;
-    if (const int pages = ToolMessages::pagesWhenRangeRefused(line))
-        m_result.pagesInPdf = pages;
-    const QString path = ToolMessages::pathNotWritten(line);
-    const QString name = path.isEmpty() ? QString() : QFileInfo(path).fileName();
-    if (!name.isEmpty() && !m_reportedNotWritten.contains(name))
-        m_reportedNotWritten << name;
-}
-
-void ExtractionJob::pollFolder()
-{
-    if (!m_polling.isFinished())
-        return;
-    struct Listing
-    {
-        QList<FoundFile> files;
-        FolderState state;
-        int staged = 0;
-    };
-    m_polling = BackgroundTask::run(
-        m_listing, this,
-        [folder = m_outputFolder, withJpeg = m_withJpeg,
-         stagingFolders = m_tool.stagingFolders()](const Cancellation&) {
-            Listing now;
-            now.files = ConversionPass::listIntermediates(folder, withJpeg);
-            now.state = stateOf(now.files);
-            // Listed after the output folder: a file that moves in meanwhile
-            // is missed until the next listing, never counted twice.
-            for (const QString& staging : stagingFolders) {
-                for (const FoundFile& file : FileFinder::find(staging, QStringLiteral("pdf-*")))
-                    now.staged += file.isFolder ? 0 : 1;
-            }
-            return now;
-        },
-        [this](const Listing& now) { folderPolled(now.files, now.state, now.staged); });
-}
-
-void ExtractionJob::folderPolled(const QList<FoundFile>& files, const FolderState& now, int staged)
-{
-    // A listing taken while the tool was still running says nothing new once
-    // it has ended.
-    if (m_tool.hasEnded())
-        return;
-    if (m_early && !m_cancelRequested)
-        convertFinishedFiles(files, now);
-    const int written = int(writtenByTool(now).size()) + staged;
-    if (written == m_filesWritten)
-        return;
-    m_filesWritten = written;
-    emit progressed();
-}
-
-void ExtractionJob::convertFinishedFiles(const QList<FoundFile>& files, const FolderState& now)
-{
-    const QStringList written = writtenByTool(now);
-    QSet<QString> passedOver = m_earlyNames;
-    passedOver.unite(QSet<QString>(m_reportedNotWritten.cbegin(), m_reportedNotWritten.cend()));
-    const FinishedToolFiles::Ready ready = FinishedToolFiles::select(
-        *OutputTypes::info(m_type), files, QSet<QString>(written.cbegin(), written.cend()),
-        m_before.keys(), passedOver);
-    for (const FoundFile& file : ready.files)
-        m_earlyNames.insert(file.name);
-    m_earlyResults.unite(QSet<QString>(ready.results.cbegin(), ready.results.cend()));
-    m_early->add(ready.files);
-}
-
-void ExtractionJob::toolEnded()
-{
-    if (m_finished || m_pass)
-        return;
-    m_poll.stop();
-    m_polling.discard();
-    m_result.toolOutcome = m_tool.outcome();
-    // Listed once: what the tool has left is both what it wrote and what
-    // the conversion starts from.
-    QList<FoundFile> toolFiles = ConversionPass::listIntermediates(m_outputFolder, m_withJpeg);
-    QStringList written = writtenByTool(stateOf(toolFiles));
-    m_filesWritten = int(written.size());
-    if (m_early)
-        m_early->close();
-    emit progressed();
-
-    if (!Paths::setCurrent(m_outputFolder)) {
-        m_result.folderGone = !QFileInfo::exists(m_outputFolder);
-        finish();
-        return;
-    }
-    m_result.folderEntered = true;
-
-    QStringList notWritten = m_reportedNotWritten;
-    std::sort(written.begin(), written.end());
-    for (const QString& name : std::as_const(written)) {
-        // A JPEG file is the PDF's own stream, which the tool copies as it
-        // is: nothing in it to hold its length against.
-        if (!notWritten.contains(name) && !m_earlyNames.contains(name) &&
-            !name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
-            !Netpbm::inspect(QDir(m_outputFolder).filePath(name)))
-            notWritten << name;
-    }
-    m_result.written = written;
-    m_result.notWritten = notWritten;
-
-    if (m_cancelRequested) {
-        removeCutOffFiles();
-        finish();
-        return;
-    }
-    if (m_withJpeg && m_plainToolStarter) {
-        QStringList unusual;
-        for (const QString& name : std::as_const(written)) {
-            if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
-                !notWritten.contains(name) &&
-                !ConversionChoice::keepsAsIs(QDir(m_outputFolder).filePath(name)))
-                unusual << name;
-        }
-        if (!unusual.isEmpty() && startPlainTool(toolFiles, unusual))
+    if (m_behind)
+        m_behind->cancel();
+    // The step at work; those after it never start.
+    for (ExtractionStep* step : std::initializer_list<ExtractionStep*>{
+             m_pass.get(), m_skips.get(), m_rerun.get(), m_follower.get(), m_launch.get()}) {
+        if (step && !step->isFinished()) {
+            step->cancel();
             return;
-    }
-    startConversion(std::move(toolFiles));
-}
-
-bool ExtractionJob::startPlainTool(QList<FoundFile> toolFiles, QStringList unusualJpegs)
-{
-    // Inside the output folder, so that its files move out by a rename; its
-    // name matches no pattern of the tool's or the view's.
-    auto folder = std::make_unique<QTemporaryDir>(
-        QDir(m_outputFolder).filePath(QStringLiteral(".orvane-pixels-XXXXXX")));
-    if (!folder->isValid()) {
-        qCDebug(lcEngine) << "no folder for the tool's pixels:" << folder->errorString();
-        return false;
-    }
-    auto tool = std::make_unique<ChildProcess>();
-    connect(tool.get(), &ChildProcess::ended, this, &ExtractionJob::plainToolEnded,
-            Qt::QueuedConnection);
-    if (!m_plainToolStarter(*tool, QDir(folder->path()).filePath(QStringLiteral("pdf")))) {
-        qCDebug(lcEngine) << "the tool did not start again for its pixels";
-        return false;
-    }
-    m_plainTool = std::move(tool);
-    m_plainToolFolder = std::move(folder);
-    m_waitingFiles = std::move(toolFiles);
-    m_unusualJpegs = std::move(unusualJpegs);
-    if (m_plainTool->hasEnded())
-        QMetaObject::invokeMethod(this, &ExtractionJob::plainToolEnded, Qt::QueuedConnection);
-    return true;
-}
-
-void ExtractionJob::plainToolEnded()
-{
-    if (m_finished || !m_plainTool)
-        return;
-    QList<FoundFile> toolFiles = std::move(m_waitingFiles);
-    for (const QString& name : std::as_const(m_unusualJpegs)) {
-        if (m_cancelRequested)
-            break;
-        const QString title = FileFinder::titleOf(name);
-        const QList<FoundFile> pixels =
-            FileFinder::find(m_plainToolFolder->path(), title + QStringLiteral(".p*"));
-        if (pixels.size() != 1 || !Netpbm::inspect(pixels[0].path)) {
-            qCDebug(lcEngine) << "no pixels of the tool's for" << name;
-            continue;
         }
-        const QString target = QDir(m_outputFolder).filePath(pixels[0].name);
-        std::error_code error;
-        std::filesystem::rename(Paths::toFilesystem(pixels[0].path), Paths::toFilesystem(target),
-                                error);
-        if (error) {
-            qCDebug(lcEngine) << "the tool's pixels for" << name
-                              << "stay apart:" << QString::fromStdString(error.message());
-            continue;
-        }
-        const QString jpeg = QDir(m_outputFolder).filePath(name);
-        if (!Paths::removeFile(jpeg))
-            qCDebug(lcEngine) << "a JPEG file converted from the tool's pixels stays:" << jpeg;
-        for (FoundFile& file : toolFiles) {
-            if (file.name == name)
-                file = FoundFile{pixels[0].name, title, target, false};
-        }
-        m_result.written.replace(m_result.written.indexOf(name), pixels[0].name);
-        ++m_result.jpegFromToolPixels;
     }
-    std::sort(m_result.written.begin(), m_result.written.end());
-    // Not from inside its own signal.
-    m_plainTool.release()->deleteLater();
-    m_plainToolFolder.reset();
-    if (m_cancelRequested) {
-        finish();
-        return;
-    }
-    startConversion(std::move(toolFiles));
 }
 
-void ExtractionJob::startConversion(QList<FoundFile> toolFiles)
+int ExtractionJob::filesWritten() const
 {
-    // What the tool failed to write stays as it is, for the user to see.
-    const QSet<QString> keep(m_result.notWritten.cbegin(), m_result.notWritten.cend());
-    toolFiles.removeIf([this, &keep](const FoundFile& file) {
-        return keep.contains(file.name) || m_earlyNames.contains(file.name) ||
-               m_earlyResults.contains(file.name);
-    });
-
-    const ToolFileSelection::Choices choices = selectionChoices();
-    if (!ToolFileSelection::isActive(choices)) {
-        startPass(std::move(toolFiles));
-        return;
-    }
-    // Only this run's pictures are weighed; files of earlier runs are
-    // converted as they always were.
-    const QSet<QString> written(m_result.written.cbegin(), m_result.written.cend());
-    QList<FoundFile> ofThisRun;
-    for (const FoundFile& file : std::as_const(toolFiles)) {
-        if (!file.isFolder && written.contains(file.name))
-            ofThisRun << file;
-    }
-    m_selection = BackgroundTask::run(
-        m_listing, this,
-        [ofThisRun, choices](const Cancellation& cancel) {
-            try {
-                return ToolFileSelection::select(ofThisRun, choices, &cancel);
-            } catch (const std::exception& error) {
-                qCWarning(lcEngine) << "no picture skipped:" << error.what();
-                return ToolFileSelection::Skipped();
-            }
-        },
-        [this, toolFiles, ofThisRun](const ToolFileSelection::Skipped& skipped) {
-            selected(toolFiles, ofThisRun, skipped);
-        });
+    return m_follower ? m_follower->filesWritten() : 0;
 }
 
-void ExtractionJob::selected(QList<FoundFile> toolFiles, const QList<FoundFile>& ofThisRun,
-                             const ToolFileSelection::Skipped& skipped)
+int ExtractionJob::toConvert() const
 {
-    if (m_cancelRequested) {
-        finish();
-        return;
-    }
-    QSet<QString> removed;
-    const auto removeAll = [&](const QList<int>& indexes, int& count) {
-        for (const int index : indexes) {
-            const FoundFile& file = ofThisRun[index];
-            if (Paths::removeFile(file.path)) {
-                removed.insert(file.name);
-                ++count;
-            } else {
-                qCDebug(lcEngine) << "a skipped picture stays:" << file.path;
-            }
-        }
-    };
-    removeAll(skipped.small, m_result.skippedSmall);
-    removeAll(skipped.duplicates, m_result.skippedDuplicates);
-    m_result.removedSkipped = QStringList(removed.cbegin(), removed.cend());
-    toolFiles.removeIf([&removed](const FoundFile& file) { return removed.contains(file.name); });
-    startPass(std::move(toolFiles));
-}
-
-void ExtractionJob::startPass(QList<FoundFile> toolFiles)
-{
-    m_pass =
-        std::make_unique<ConversionPass>(m_type, m_outputFolder, std::move(toolFiles), m_workers);
-    m_pass->setChoices(conversionChoices());
-    connect(m_pass.get(), &ConversionPass::progressed, this, &ExtractionJob::conversionHandled);
-    connect(m_pass.get(), &ConversionPass::finished, this, &ExtractionJob::passFinished);
-    emit progressed();
-    m_pass->start();
+    return (m_pass ? m_pass->total() : 0) + (m_behind ? m_behind->pass().total() : 0);
 }
 
 void ExtractionJob::conversionHandled()
 {
-    const int handled = (m_pass ? m_pass->handled() : 0) + (m_early ? m_early->handled() : 0);
+    const int handled =
+        (m_pass ? m_pass->handled() : 0) + (m_behind ? m_behind->pass().handled() : 0);
     if (handled <= m_converted)
         return;
     m_converted = handled;
     emit progressed();
 }
 
-// The file the tool was writing when it was stopped is garbage of this
-// run's making; a file that was there before the run is never touched, and
-// neither is a complete one.
-void ExtractionJob::removeCutOffFiles()
+void ExtractionJob::conclude()
 {
-    for (const QString& name : std::as_const(m_result.notWritten)) {
-        if (m_before.contains(name))
-            continue;
-        const QString path = QDir(m_outputFolder).filePath(name);
-        if (Paths::removeFile(path))
-            m_result.removedCutOff << name;
-        else
-            qCDebug(lcEngine) << "a cut-off file stays:" << path;
+    m_concluded = true;
+    // The conversion behind the tool may still be saving what it took.
+    if (m_behind) {
+        m_behind->close();
+        if (m_cancelRequested || m_outcome.stop != ExtractionOutcome::Stop::None)
+            m_behind->cancel();
     }
+    finishWhenIdle();
 }
 
-// Once both the pass after the tool and the files converted while it ran
-// are done.
-void ExtractionJob::passFinished()
+void ExtractionJob::finishWhenIdle()
 {
-    if (!m_pass || !m_pass->isFinished() || (m_early && !m_early->isFinished()))
+    if (m_finished || !m_concluded || (m_behind && !m_behind->isFinished()))
         return;
-    finish();
+    tally();
+    m_outcome.cancelled = m_cancelRequested;
+    m_finished = true;
+    emit finished();
 }
 
-void ExtractionJob::finish()
+void ExtractionJob::tally()
 {
-    if (m_finished)
-        return;
-    QSet<QString> kept(m_result.written.cbegin(), m_result.written.cend());
-    for (const QString& name : std::as_const(m_result.removedCutOff))
+    const QStringList& written = m_outcome.tool.written;
+    QSet<QString> kept(written.cbegin(), written.cend());
+    for (const QString& name : std::as_const(m_outcome.tool.removedCutOff))
         kept.remove(name);
-    for (const QString& name : std::as_const(m_result.removedSkipped))
+    for (const QString& name : std::as_const(m_outcome.skipped.removed))
         kept.remove(name);
+    const QSet<QString> ofThisRun(written.cbegin(), written.cend());
+    ConversionTally& tally = m_outcome.conversion;
     m_converted = 0;
-    const QSet<QString> ofThisRun(m_result.written.cbegin(), m_result.written.cend());
-    for (ConversionPass* pass : {m_early.get(), m_pass.get()}) {
+    const ConversionPass* behind = m_behind ? &m_behind->pass() : nullptr;
+    for (const ConversionPass* pass : {behind, static_cast<const ConversionPass*>(m_pass.get())}) {
         if (!pass)
             continue;
-        pass->waitForFinished();
         m_converted += pass->handled();
         for (const ConversionPass::FileOutcome& outcome : pass->outcomes()) {
             if (outcome.kind == ConversionPass::FileOutcome::Kind::Converted) {
-                ++m_result.converted;
-                m_result.bilevelAsPng += outcome.bilevelAsPng ? 1 : 0;
-                m_result.jpegKept += outcome.keptAsIs ? 1 : 0;
+                ++tally.converted;
+                tally.bilevelAsPng += outcome.bilevelAsPng ? 1 : 0;
+                tally.jpegKept += outcome.keptAsIs ? 1 : 0;
                 kept.remove(outcome.name);
             } else if (outcome.kind == ConversionPass::FileOutcome::Kind::Failed &&
                        ofThisRun.contains(outcome.name)) {
-                m_result.conversionFailures << outcome;
+                tally.failures << outcome;
             }
         }
     }
-    m_result.keptToolFiles = int(kept.size());
-    m_result.cancelled = m_cancelRequested;
-    m_finished = true;
-    emit finished();
+    tally.keptToolFiles = int(kept.size());
 }

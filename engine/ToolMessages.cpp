@@ -61,18 +61,4 @@ int pagesWhenRangeRefused(const QByteArray& line)
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-// The document's own strings (title, author and the like) come before the
-// page count, and may hold a line of that form too: the last one is the
-// tool's.
-int pageCount(const QByteArray& pdfInfoOutput)
-{
-    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d{1,9})\\s*$"),
-                                          QRegularExpression::MultilineOption);
-    int count = 0;
-    QRegularExpressionMatchIterator it = pages.globalMatch(QString::fromLocal8Bit(pdfInfoOutput));
-    while (it.hasNext())
-        count = it.next().captured(1).toInt();
-    return count;
-}
-
 } // namespace ToolMessages

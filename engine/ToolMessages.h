@@ -4,7 +4,7 @@
 #include <QString>
 
 // What the tool's standard error says, line by line. pdfimages reports
-// through poppler's error(), and pdfinfo prints "Pages:" among its fields.
+// through poppler's error().
 namespace ToolMessages {
 // The path of the image file a line says the tool could not write; empty
 // for any other line.
@@ -19,6 +19,4 @@ bool refusesPassword(const QByteArray& line);
 // The number of pages the tool gave when it refused the first page asked
 // for as lying past the document's last; 0 for any other line.
 int pagesWhenRangeRefused(const QByteArray& line);
-// The page count in pdfinfo's output; 0 when it names none.
-int pageCount(const QByteArray& pdfInfoOutput);
 } // namespace ToolMessages

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
+#include <memory>
 
 // The tool at work for one extraction, as the job follows it: one process,
 // or several over chunks of the pages whose files come out as one
@@ -34,12 +35,14 @@ signals:
     void ended();
 };
 
-// One process of the tool's, started by the caller.
+// One process of the tool's, started by the caller, who keeps it or hands it
+// over.
 class SingleToolRun : public ToolRun
 {
     Q_OBJECT
 public:
     explicit SingleToolRun(ChildProcess& process);
+    explicit SingleToolRun(std::unique_ptr<ChildProcess> process);
 
     bool hasEnded() const override { return m_process.hasEnded(); }
     ChildProcess::Outcome outcome() const override { return m_process.outcome(); }
@@ -47,5 +50,6 @@ public:
     void kill() override { m_process.kill(); }
 
 private:
+    std::unique_ptr<ChildProcess> m_own;
     ChildProcess& m_process;
 };

@@ -30,21 +30,12 @@ FreeImageBitmap FreeImageBitmap::load(FREE_IMAGE_FORMAT format, const QString& p
 {
     if (format == FIF_UNKNOWN)
         return {};
-#ifdef _WIN32
-    return FreeImageBitmap(
-        FreeImage_LoadU(format, reinterpret_cast<const wchar_t*>(path.utf16()), flags));
-#else
     return FreeImageBitmap(FreeImage_Load(format, Paths::toNative(path).constData(), flags));
-#endif
 }
 
 FREE_IMAGE_FORMAT FreeImageBitmap::formatFromFileName(const QString& name)
 {
-#ifdef _WIN32
-    return FreeImage_GetFIFFromFilenameU(reinterpret_cast<const wchar_t*>(name.utf16()));
-#else
     return FreeImage_GetFIFFromFilename(Paths::toNative(name).constData());
-#endif
 }
 
 namespace {

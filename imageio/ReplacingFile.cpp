@@ -5,14 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 namespace {
-#ifndef _WIN32
 // The process's file-creation mask. The kernel tells it without changing
 // it; only where it does not is the mask set and put back, once, before
 // the saves that run on several threads at a time could interleave there.
@@ -36,17 +32,12 @@ mode_t creationMask()
     }();
     return mask;
 }
-#endif
 
 // QTemporaryFile creates its file readable by the owner only; the result
 // should get the mode any newly written file gets.
 void giveNewFileMode(QFile& file)
 {
-#ifndef _WIN32
     ::fchmod(file.handle(), 0666 & ~creationMask());
-#else
-    Q_UNUSED(file);
-#endif
 }
 
 ReplacingFile& fileOf(fi_handle handle)

@@ -13,6 +13,9 @@ constexpr const char* kInfoCaption = "信息";
 constexpr const char* kExtractionDone = "图片提取完成。";
 constexpr const char* kToolExitedWithCode = "图片提取失败：pdfimages 退出码 %1。";
 constexpr const char* kToolCrashed = "图片提取失败：pdfimages 异常终止。";
+// One of the copies of the tool over chunks of the pages could not be
+// started (the system refused another process); %1 is the system's reason.
+constexpr const char* kToolCopyNotStarted = "图片提取失败：有一个 pdfimages 没能启动（%1）。";
 // The tool could not write some of its files (a folder it may not write
 // to, a full disk), though it ended normally.
 constexpr const char* kToolFilesNotWritten =
@@ -27,6 +30,10 @@ constexpr const char* kConversionFailed =
     "图片提取失败：有 %1 个图片没能转换为 %2，pdfimages 写出的文件保留在文件夹中。";
 // The output folder went away while the tool ran (a removed USB stick).
 constexpr const char* kOutputFolderGone = "图片提取失败：输出文件夹已不存在。";
+// The output folder is there after the tool but cannot be entered (its
+// permissions changed, something else took its name); %1 is the folder.
+constexpr const char* kOutputFolderNotEntered =
+    "图片提取失败：无法进入输出文件夹 %1，pdfimages 写出的文件保留在文件夹中。";
 // The second line of the end message when the tool found nothing; %1 is
 // the pages searched in words.
 constexpr const char* kNoImagesOnPages = "%1中没有找到图片。";
@@ -43,6 +50,9 @@ constexpr const char* kBilevelAsPng = "%1 个黑白图片保存为 PNG（JPEG �
 constexpr const char* kJpegKept = "%1 个 JPEG 图片保持原样。";
 constexpr const char* kDuplicatesSkipped = "跳过了 %1 个重复的图片。";
 constexpr const char* kSmallSkipped = "跳过了 %1 个小于 %2 像素的图片。";
+// Repeated or small pictures were to be skipped, and which they are could
+// not be decided (memory ran out): every picture was converted.
+constexpr const char* kSkipFailed = "没能判断哪些图片重复或太小，所有图片都已转换。";
 // The About box's third paragraph: the pages searched by default and what
 // the options and the newer commands do.
 constexpr const char* kAboutOptionsParagraph =

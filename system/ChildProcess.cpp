@@ -2,23 +2,28 @@
 
 #include <QFile>
 #include <cerrno>
-
-#ifndef _WIN32
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
+// A start that takes longer than this is given up: the system is starting
+// nothing in that time.
+constexpr int kStartMilliseconds = 10000;
+
 // QProcess says that a start failed but not the system's reason; the check
 // the loader makes gives the error number.
 int startErrorFor(const QString& program)
 {
-#ifdef _WIN32
-    return QFile::exists(program) ? 5 /* ERROR_ACCESS_DENIED */ : 2 /* ERROR_FILE_NOT_FOUND */;
-#else
-    if (::access(QFile::encodeName(program).constData(), X_OK) != 0)
+    const QByteArray path = QFile::encodeName(program);
+    if (::access(path.constData(), X_OK) != 0)
         return errno;
+    // A folder passes the check but cannot be run, as the system says.
+    struct stat status;
+    if (::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+        return EACCES;
     return ENOEXEC;
-#endif
 }
 } // namespace
 
@@ -30,7 +35,7 @@ ChildProcess::ChildProcess(QObject* parent) : QObject(parent)
     connect(&m_process, &QProcess::finished, this, &ChildProcess::finish);
 }
 
-bool ChildProcess::start(const QString& program, const QStringList& arguments)
+Expected<void> ChildProcess::start(const QString& program, const QStringList& arguments)
 {
     m_process.setProgram(program);
     m_process.setArguments(arguments);
@@ -38,22 +43,32 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments)
     if (!m_keepOutput)
         m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-#ifdef _WIN32
-    m_process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
-        args->flags |= 0x08000000; // CREATE_NO_WINDOW
+    // In the child, before the program runs: the system kills it when the
+    // program that started it ends, however that ends. A parent already
+    // gone before the request took hold is noticed by its new parent's id.
+    const pid_t parent = ::getpid();
+    m_process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
     });
-#endif
     m_process.start(QIODevice::ReadOnly);
-    if (m_process.waitForStarted(-1))
-        return true;
-    m_startError = startErrorFor(program);
-    return false;
+    if (m_process.waitForStarted(kStartMilliseconds))
+        return {};
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(kStartMilliseconds);
+        return Failure::ofErrno(QStringLiteral("%1 took too long to start").arg(program),
+                                ETIMEDOUT);
+    }
+    return Failure::ofErrno(QStringLiteral("%1 could not be started").arg(program),
+                            startErrorFor(program));
 }
 
-ChildProcess::Outcome ChildProcess::waitForEnd()
+ChildProcess::Outcome ChildProcess::waitForEnd(int milliseconds)
 {
-    if (!m_ended)
-        m_process.waitForFinished(-1);
+    if (!m_ended && m_process.waitForFinished(milliseconds) && !m_ended)
+        finish();
     return m_outcome;
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "system/Failure.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
-// Runs a program with an argument list (no shell in between), with no
-// window, standard input on the null device, standard output there too
-// unless asked for, and the beginning of its standard error kept for the
-// caller. It runs on while the event
-// loop does; ended() tells when it is over.
+// Runs a program with an argument list (no shell in between), with standard
+// input on the null device, standard output there too unless asked for, and
+// the beginning of its standard error kept for the caller. It runs on while
+// the event loop does; ended() tells when it is over. It never outlives the
+// program: the system kills it when the program ends, a crash included.
 class ChildProcess : public QObject
 {
     Q_OBJECT
@@ -25,6 +27,7 @@ public:
         };
         Kind kind = FailedToStart;
         int exitCode = 0; // Exited: the exit status
+        int error = 0;    // FailedToStart: the system's error number, when known
     };
 
     // How much of the program's standard error is kept; the rest is read
@@ -38,11 +41,12 @@ public:
     void keepStandardOutput() { m_keepOutput = true; }
     QByteArray standardOutput() const { return m_standardOutput; }
 
-    // False when the program could not be started; startError() says why.
-    bool start(const QString& program, const QStringList& arguments);
-    int startError() const { return m_startError; }
-    // Waits for the started program to end, without a time limit.
-    Outcome waitForEnd();
+    // The reason and the system's error number when the program could not
+    // be started.
+    Expected<void> start(const QString& program, const QStringList& arguments);
+    // Waits for the started program to end, at most `milliseconds` (-1: no
+    // limit, for tests); its outcome, FailedToStart while it runs on.
+    Outcome waitForEnd(int milliseconds = -1);
     // Ends the program at once; ended() follows.
     void kill();
 
@@ -64,7 +68,6 @@ private:
     void finish();
 
     QProcess m_process;
-    int m_startError = 0;
     bool m_ended = false;
     Outcome m_outcome;
     QByteArray m_standardError;

@@ -20,12 +20,8 @@ QString Paths::current()
 
 std::filesystem::path Paths::toFilesystem(const QString& path)
 {
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
     const QByteArray bytes = toNative(path);
     return std::filesystem::path(std::string(bytes.constData(), size_t(bytes.size())));
-#endif
 }
 
 namespace {
@@ -110,9 +106,11 @@ QByteArray Paths::toNative(const QString& path)
     return bytes;
 }
 
-bool Paths::removeFile(const QString& path)
+Expected<void> Paths::removeFile(const QString& path)
 {
-    return ::unlink(toNative(path).constData()) == 0;
+    if (::unlink(toNative(path).constData()) == 0)
+        return {};
+    return Failure::ofErrno(QStringLiteral("cannot remove %1").arg(path), errno);
 }
 
 QString Paths::programDirectory()
@@ -122,12 +120,7 @@ QString Paths::programDirectory()
 
 QString Paths::toolPath(const QString& directory, const QString& toolName)
 {
-#ifdef _WIN32
-    const QString fileName = toolName + QStringLiteral(".exe");
-#else
-    const QString& fileName = toolName;
-#endif
-    return QDir(directory).absoluteFilePath(fileName);
+    return QDir(directory).absoluteFilePath(toolName);
 }
 
 // A copy beside the program wins, as it always has; an installed program

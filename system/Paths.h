@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <filesystem>
@@ -21,14 +23,13 @@ std::filesystem::path toFilesystem(const QString& path);
 QString fromNative(const QByteArray& name);
 // Also what FreeImage's narrow-character calls take.
 QByteArray toNative(const QString& path);
-// Removes a file by its name's own bytes; false, with errno set, when the
-// system refuses.
-bool removeFile(const QString& path);
+// Removes a file by its name's own bytes; the system's reason when it
+// refuses.
+Expected<void> removeFile(const QString& path);
 
 // The folder of the running executable, where its helper tools lie.
 QString programDirectory();
-// A helper tool's path in a folder: "pdfimages" becomes ".../pdfimages" on
-// Linux and "...\pdfimages.exe" on Windows.
+// A helper tool's path in a folder: "pdfimages" becomes ".../pdfimages".
 QString toolPath(const QString& directory, const QString& toolName);
 // The helper tool to run: the one in the given folder when it is an
 // executable file there, else the first one on PATH. When neither exists,

@@ -1,10 +1,14 @@
+#include "engine/SkipRemoval.h"
 #include "engine/ToolFileSelection.h"
+#include "extraction/EndNotice.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 
 // Which of a run's tool files are skipped as repeated or small, on Netpbm
 // files written here: the first of equal pictures is kept whatever comes
@@ -17,6 +21,8 @@ private slots:
     void selects_data();
     void selects();
     void cancelledStopsEarly();
+    void removalTakesTheChoice();
+    void choiceThatFailsRemovesNothing();
 };
 
 namespace {
@@ -123,6 +129,69 @@ void TestConversionSelection::cancelledStopsEarly()
     const ToolFileSelection::Skipped skipped = ToolFileSelection::select(found, {true, 0}, &cancel);
     QVERIFY(skipped.duplicates.isEmpty());
     QCOMPARE(ToolFileSelection::select(found, {true, 0}).duplicates, (QList<int>{1, 2}));
+}
+
+namespace {
+// Three copies of one picture in a folder, as a run's tool files.
+QList<FoundFile> threeCopies(const QTemporaryDir& dir)
+{
+    QList<FoundFile> found;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("pdf-00%1.ppm").arg(i);
+        if (!fixtures::writeFile(dir.filePath(name), fileFor("A")))
+            return {};
+        found << FoundFile{name, name.left(7), dir.filePath(name), false};
+    }
+    return found;
+}
+
+const SkipRemoval* runRemoval(SkipRemoval& removal)
+{
+    QSignalSpy finished(&removal, &SkipRemoval::finished);
+    removal.start();
+    return removal.isFinished() || finished.wait(20000) ? &removal : nullptr;
+}
+} // namespace
+
+void TestConversionSelection::removalTakesTheChoice()
+{
+    QTemporaryDir dir;
+    const QList<FoundFile> found = threeCopies(dir);
+    QCOMPARE(found.size(), 3);
+    SkipRemoval removal(found, {true, 0});
+    QVERIFY(runRemoval(removal));
+    QVERIFY(removal.outcome() && *removal.outcome());
+    const SkipOutcome& outcome = **removal.outcome();
+    QCOMPARE(outcome.duplicates, 2);
+    QCOMPARE(outcome.small, 0);
+    QCOMPARE(fixtures::entryNames(dir.path()), QStringList{"pdf-000.ppm"});
+}
+
+// Memory running out while the pictures are weighed: nothing is removed,
+// and the run learns why, to tell the user that everything was converted.
+void TestConversionSelection::choiceThatFailsRemovesNothing()
+{
+    QTemporaryDir dir;
+    const QList<FoundFile> found = threeCopies(dir);
+    QCOMPARE(found.size(), 3);
+    SkipRemoval removal(
+        found, {true, 0},
+        [](const QList<FoundFile>&, const ToolFileSelection::Choices&,
+           const Cancellation*) -> ToolFileSelection::Skipped { throw std::bad_alloc(); });
+    QVERIFY(runRemoval(removal));
+    QVERIFY(removal.outcome());
+    QVERIFY(!*removal.outcome());
+    QCOMPARE(removal.outcome()->failure().error, ENOMEM);
+    QCOMPARE(fixtures::entryNames(dir.path()).size(), 3);
+
+    ExtractionOutcome outcome;
+    outcome.tool.process.kind = ChildProcess::Outcome::Exited;
+    outcome.tool.written = fixtures::entryNames(dir.path());
+    outcome.conversion.converted = 3;
+    outcome.skipFailure = removal.outcome()->failure();
+    QVERIFY(
+        EndNotice::of(outcome, OutputType::Png, ExtractionOptions())
+            .text.endsWith(QString::fromUtf8("没能判断哪些图片重复或太小，所有图片都已转换。")));
 }
 
 QTEST_MAIN(TestConversionSelection)

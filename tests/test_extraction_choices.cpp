@@ -1,6 +1,7 @@
 #include "engine/ConversionChoices.h"
 #include "engine/ExtractionJob.h"
 #include "engine/ExtractionOptions.h"
+#include "engine/ToolFiles.h"
 #include "extraction/ExtractionCommand.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
@@ -458,11 +459,11 @@ void TestExtractionChoices::sameResultOnAnyWorkers()
         const QString folder =
             dir.filePath(QStringLiteral("out-%1-%2").arg(workers).arg(first.size()));
         QVERIFY(QDir().mkpath(folder));
-        const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(folder);
+        const ToolFiles::FolderState before = ToolFiles::in(folder);
         ChildProcess tool;
         QVERIFY(tool.start(QDir(fixtures::ExtractionFixture::toolDirectory()).filePath("pdfimages"),
-                           ExtractionCommand::toolArguments(pdfPath, folder, std::nullopt, options,
-                                                            OutputType::Png)));
+                           fixtures::ExtractionFixture::toolArguments(pdfPath, folder, std::nullopt,
+                                                                      options, OutputType::Png)));
         ExtractionJob job(tool, OutputType::Png, folder, before, workers);
         job.setOptions(options);
         QSignalSpy finished(&job, &ExtractionJob::finished);
@@ -471,9 +472,9 @@ void TestExtractionChoices::sameResultOnAnyWorkers()
         m_fixture.restoreDirectory();
         // The logo of page 1, the four greys, the stamp of page 1; the
         // repeated logos and stamps and the 8 x 8 icons go.
-        QCOMPARE(job.result().skippedDuplicates, 4);
-        QCOMPARE(job.result().skippedSmall, 2);
-        QCOMPARE(job.result().converted, 6);
+        QCOMPARE(job.outcome().skipped.duplicates, 4);
+        QCOMPARE(job.outcome().skipped.small, 2);
+        QCOMPARE(job.outcome().conversion.converted, 6);
         QMap<QString, QByteArray> files;
         for (const QString& name : fixtures::entryNames(folder))
             files.insert(name, fixtures::readFile(QDir(folder).filePath(name)));

@@ -1,7 +1,9 @@
 #include "engine/ChunkedToolRun.h"
 #include "engine/ExtractionJob.h"
+#include "engine/PdfPages.h"
 #include "engine/ToolChunks.h"
 #include "engine/ToolMessages.h"
+#include "extraction/EndNotice.h"
 #include "extraction/ExtractionCommand.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
@@ -18,6 +20,8 @@
 #include <QThread>
 #include <QtTest>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 // Several copies of the tool over chunks of a long page range leave the
 // folder exactly as one copy over the whole range does: the same names, in
@@ -127,6 +131,7 @@ private slots:
     void chunksEqualOneRun();
     void failedChunkEndsTheRun_data();
     void failedChunkEndsTheRun();
+    void chunkNotStartedIsTold();
     void killLeavesNoStaging();
     void stagedFilesCountAsWritten();
     void commandSharesLongRanges();
@@ -204,22 +209,59 @@ void TestExtractionChunked::names()
 
 void TestExtractionChunked::pageCount_data()
 {
-    QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<int>("count");
-    QTest::newRow("pdfinfo") << QByteArray(
-                                    "Producer:       x\nPages:          60\nEncrypted:      no\n")
-                             << 60;
-    QTest::newRow("none") << QByteArray("Syntax Error: no\n") << 0;
-    // A title of the document's own that holds a line of that form.
-    QTest::newRow("title") << QByteArray("Title:          a\nPages: 9999\nPages:          6\n")
-                           << 6;
+    QTest::addColumn<QString>("form"); // "pdf", "spoofed" or "no pdf"
+    QTest::addColumn<QString>("lockedWith");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("count"); // 0: no count
+    QTest::newRow("plain") << "pdf" << QString() << QString() << 30;
+    // A title that holds a line a tool prints for the count, and keywords
+    // long enough to push the real count out of the first 64 KiB it says.
+    QTest::newRow("title with a count") << "spoofed" << QString() << QString() << 30;
+    QTest::newRow("locked, right password") << "pdf"
+                                            << "secret"
+                                            << "secret" << 30;
+    QTest::newRow("locked, no password") << "pdf"
+                                         << "secret" << QString() << 0;
+    QTest::newRow("locked, wrong password") << "pdf"
+                                            << "secret"
+                                            << "guess" << 0;
+    const QString longPassword = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCD");
+    QTest::newRow("locked, 40 characters") << "pdf" << longPassword << longPassword << 30;
+    QTest::newRow("no PDF") << "no pdf" << QString() << QString() << 0;
 }
 
+// The page count comes from the PDF's page tree, whatever its text says.
 void TestExtractionChunked::pageCount()
 {
-    QFETCH(QByteArray, output);
+    QFETCH(QString, form);
+    QFETCH(QString, lockedWith);
+    QFETCH(QString, given);
     QFETCH(int, count);
-    QCOMPARE(ToolMessages::pageCount(output), count);
+    QTemporaryDir dir;
+    fixtures::PdfFixture pdf(30);
+    pdf.addImage(1, fixtures::picture(fixtures::Variant::Card, QSize(8, 8), 1),
+                 fixtures::PdfFixture::ColorSpace::Rgb8);
+    if (form == "spoofed")
+        pdf.setInfo("x\nPages: 9\n", QByteArray(70000, 'k'));
+    const QString path = dir.filePath("doc.pdf");
+    if (form == "no pdf")
+        QVERIFY(fixtures::writeFile(path, "%PDF-1.4\nnothing else\n"));
+    else
+        QVERIFY(pdf.writeTo(path));
+    QString opened = path;
+    if (!lockedWith.isEmpty()) {
+        opened = dir.filePath("locked.pdf");
+        QVERIFY2(fixtures::PdfFixture::lock(path, opened, lockedWith), "qpdf locks the PDF");
+    }
+    const Expected<int> pages =
+        PdfPages::count(opened, given.isEmpty() ? std::nullopt : std::optional<QString>(given));
+    if (count == 0) {
+        QVERIFY(!pages);
+        QVERIFY(!pages.failure().reason.isEmpty());
+    } else {
+        QVERIFY2(pages, qPrintable(pages ? QString() : pages.failure().text()));
+        QCOMPARE(*pages, count);
+    }
 }
 
 void TestExtractionChunked::chunksEqualOneRun_data()
@@ -314,6 +356,40 @@ void TestExtractionChunked::failedChunkEndsTheRun()
                        : QList<QByteArray>{});
 }
 
+// A copy of the tool that the system refuses to start ends the run where
+// it stands, and the user reads that it did not start, not that it crashed.
+void TestExtractionChunked::chunkNotStartedIsTold()
+{
+    QTemporaryDir programDir;
+    QTemporaryDir folder;
+    QVERIFY(programDir.isValid() && folder.isValid());
+    // Two copies at a time. Chunk 1 waits until chunk 3 runs, then takes the
+    // tool's permission to run away; chunk 3 ends only after that, so chunk
+    // 4, started once one of them ends, cannot be.
+    QVERIFY(fixtures::writeStandInTool(
+        programDir.path(),
+        chunkTool(5, "touch \"$0.third\"; i=0; while [ -x \"$0\" ] && [ $i -lt 600 ]; "
+                     "do sleep 0.05; i=$((i+1)); done") +
+            "if [ \"$first\" = 1 ]; then i=0; while [ ! -e \"$0.third\" ] && [ $i -lt 600 ]; "
+            "do sleep 0.05; i=$((i+1)); done; chmod a-x \"$0\"; fi\n",
+        true));
+    ChunkedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
+                       folder.path(), {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, false, 2);
+    const ChildProcess::Outcome outcome = runChunks(run);
+    QCOMPARE(outcome.kind, ChildProcess::Outcome::FailedToStart);
+    QCOMPARE(outcome.error, EACCES);
+    QCOMPARE(contentsOf(folder.path()).keys(),
+             (QStringList{"pdf-000.pgm", "pdf-001.pgm", "pdf-002.pgm"}));
+
+    ExtractionOutcome told;
+    told.tool.process = outcome;
+    told.tool.written = QStringList{"pdf-000.pgm", "pdf-001.pgm", "pdf-002.pgm"};
+    const EndNotice::Notice notice = EndNotice::of(told, OutputType::Png, ExtractionOptions());
+    QCOMPARE(notice.text, QString::fromUtf8("图片提取失败：有一个 pdfimages 没能启动（%1）。")
+                              .arg(QString::fromLocal8Bit(std::strerror(EACCES))));
+    QCOMPARE(notice.icon, ModalPrompts::Icon::Warning);
+}
+
 void TestExtractionChunked::killLeavesNoStaging()
 {
     QTemporaryDir programDir;
@@ -369,8 +445,8 @@ void TestExtractionChunked::stagedFilesCountAsWritten()
     QVERIFY(contentsOf(folder.path()).keys().filter("pdf-").isEmpty());
     QVERIFY(fixtures::writeFile(go, ""));
     QVERIFY(job.isFinished() || finished.wait(30000));
-    QCOMPARE(job.result().written, (QStringList{"pdf-000.pgm", "pdf-001.pgm"}));
-    QCOMPARE(job.result().converted, 2);
+    QCOMPARE(job.outcome().tool.written, (QStringList{"pdf-000.pgm", "pdf-001.pgm"}));
+    QCOMPARE(job.outcome().conversion.converted, 2);
     QCOMPARE(contentsOf(folder.path()).keys(), (QStringList{"pdf-000.png", "pdf-001.png"}));
 }
 

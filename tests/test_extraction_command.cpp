@@ -87,7 +87,8 @@ void TestExtractionCommand::extractsPagesOneToThree()
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::None);
     QCOMPARE(run.output(), std::string());
     QCOMPARE(run.finishedFolder(), run.folder());
-    QCOMPARE(QFileInfo(QDir::currentPath()), QFileInfo(run.folder()));
+    // The process's current directory is none of the run's business.
+    QCOMPARE(QDir::currentPath(), m_fixture.startDirectory());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
     QCOMPARE(fixtures::entryNames(run.folder()), expectedFiles);
@@ -109,8 +110,7 @@ void TestExtractionCommand::pathsReachTheToolWhole_data()
     QTest::addColumn<QString>("folderName");
     QTest::newRow("blanks") << "my papers/scan 1 .pdf"
                             << " out put ";
-#ifndef Q_OS_WIN
-    // Characters Windows allows in no file name.
+    // Characters some systems allow in no file name.
     QTest::newRow("double quotes") << "\"quoted\" name.pdf"
                                    << "say \"cheese\"";
     QTest::newRow("backslash before a quote") << "a\\\" b\\.pdf"
@@ -119,7 +119,6 @@ void TestExtractionCommand::pathsReachTheToolWhole_data()
         << QString::fromUtf8("图片 文件/扫描 ä.pdf") << QString::fromUtf8("输出 目录");
     QTest::newRow("shell characters") << "$(touch x) `y` ;&|.pdf"
                                       << "* ? > 'z'";
-#endif
 }
 
 void TestExtractionCommand::pathsReachTheToolWhole()

@@ -100,13 +100,11 @@ void TestExtractionFailures::toolThatCannotStart_data()
     QTest::addColumn<bool>("onPath");
     QTest::addColumn<std::string>("line");
     QTest::newRow("missing") << false << false << std::string("CreateProcess failed (2).\n");
-#ifndef Q_OS_WIN
     // A file that cannot run is no tool on PATH; beside the program it is
     // still the one started.
     QTest::newRow("not executable on PATH")
         << false << true << std::string("CreateProcess failed (2).\n");
     QTest::newRow("not executable") << true << true << std::string("CreateProcess failed (13).\n");
-#endif
 }
 
 void TestExtractionFailures::toolThatCannotStart()
@@ -159,7 +157,6 @@ void TestExtractionFailures::toolFailureIsReported_data()
     QTest::newRow("no pages") << QByteArray() << fixtures::PdfFixture(0).bytes()
                               << QString::fromUtf8("图片提取失败：pdfimages 退出码 99。")
                               << QStringList();
-#ifndef Q_OS_WIN
     // What a tool wrote before it failed is still converted. The stand-in
     // tools are shell scripts.
     QTest::newRow("exit status 3") << QByteArray("printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
@@ -198,7 +195,6 @@ void TestExtractionFailures::toolFailureIsReported_data()
         << QByteArray("echo 'Syntax Error (12): Illegal character' >&2\n"
                       "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n")
         << pdf << fixtures::ExtractionFixture::kDone << QStringList{"pdf-000.png"};
-#endif
 }
 
 void TestExtractionFailures::toolFailureIsReported()

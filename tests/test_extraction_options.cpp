@@ -1,8 +1,10 @@
 #include "engine/ExtractionOptions.h"
+#include "extraction/EndNotice.h"
 #include "extraction/ExtractionCommand.h"
 #include "extraction/ExtractionOptionsDialog.h"
 #include "res/ResourceIds.h"
 #include "settings/Settings.h"
+#include "support/ExtractionFixture.h"
 #include "support/PromptScript.h"
 
 #include <QCheckBox>
@@ -154,7 +156,7 @@ void TestExtractionOptions::toolArguments()
     const QString folder = QStringLiteral("/tmp/out; rm -rf ~");
     const std::optional<QString> password =
         withPassword ? std::optional<QString>(QStringLiteral("-p secret")) : std::nullopt;
-    const QStringList arguments = ExtractionCommand::toolArguments(
+    const QStringList arguments = fixtures::ExtractionFixture::toolArguments(
         pdf, folder, password, changed(change), static_cast<OutputType>(type));
     const QStringList paths{pdf, QStringLiteral("/tmp/out; rm -rf ~/pdf")};
     QCOMPARE(arguments, options + paths);
@@ -259,19 +261,17 @@ void TestExtractionOptions::endMessageNamesThePages()
     QFETCH(Change, change);
     QFETCH(bool, found);
     QFETCH(QString, text);
-    ExtractionJob::Result result;
-    result.folderEntered = true;
-    result.toolOutcome.kind = ChildProcess::Outcome::Exited;
-    result.toolOutcome.exitCode = 0;
+    ExtractionOutcome outcome;
+    outcome.tool.process.kind = ChildProcess::Outcome::Exited;
+    outcome.tool.process.exitCode = 0;
     if (found)
-        result.written = QStringList{"pdf-000.ppm"};
+        outcome.tool.written = QStringList{"pdf-000.ppm"};
     const ExtractionOptions options = changed(change);
-    const ExtractionCommand::Notice notice =
-        ExtractionCommand::endNotice(result, OutputType::Png, options);
+    const EndNotice::Notice notice = EndNotice::of(outcome, OutputType::Png, options);
     QCOMPARE(notice.text, text);
     QCOMPARE(notice.icon, ModalPrompts::Icon::None);
     if (!found)
-        QVERIFY(text.endsWith(ExtractionCommand::noImagesText(options)));
+        QVERIFY(text.endsWith(EndNotice::noImagesText(options)));
 }
 
 void TestExtractionOptions::dialogOpensOnTheDefaults()

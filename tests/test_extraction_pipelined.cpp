@@ -1,7 +1,9 @@
 #include "engine/ExtractionJob.h"
 #include "engine/FinishedToolFiles.h"
 #include "engine/OutputTypeInfo.h"
+#include "engine/ToolFiles.h"
 #include "extraction/ExtractionCommand.h"
+#include "support/ExtractionFixture.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
 #include "support/StandInTool.h"
@@ -24,7 +26,7 @@ using Kind = fixtures::NetpbmFixture::Kind;
 
 struct Outcome
 {
-    ExtractionJob::Result result;
+    ExtractionOutcome result;
     // Every entry of the folder and its bytes.
     QMap<QString, QByteArray> folder;
     QByteArray toolSaid;
@@ -129,11 +131,11 @@ Outcome TestExtractionPipelined::run(OutputType type, bool pipelined,
                                     toolScript(programDir.path(), pipelined, firstResult), true))
         return outcome;
 
-    const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(folder.path());
+    const ToolFiles::FolderState before = ToolFiles::in(folder.path());
     ChildProcess tool;
-    if (!tool.start(
-            QDir(programDir.path()).filePath("pdfimages"),
-            ExtractionCommand::toolArguments(programDir.filePath("any.pdf"), folder.path())))
+    if (!tool.start(QDir(programDir.path()).filePath("pdfimages"),
+                    fixtures::ExtractionFixture::toolArguments(programDir.filePath("any.pdf"),
+                                                               folder.path())))
         return outcome;
     // The whole pass after the tool: the job starts once the tool has ended.
     if (!pipelined)
@@ -143,7 +145,7 @@ Outcome TestExtractionPipelined::run(OutputType type, bool pipelined,
     job.start();
     if (!job.isFinished() && !finished.wait(30000))
         return outcome;
-    outcome.result = job.result();
+    outcome.result = job.outcome();
     outcome.folder = contentsOf(folder.path());
     outcome.toolSaid = tool.standardError();
     return outcome;
@@ -220,7 +222,7 @@ void TestExtractionPipelined::finishedFiles()
         QVERIFY(fixtures::writeFile(folder.filePath(name), bytes));
         ofThisRun.insert(name);
     }
-    const QList<FoundFile> listing = ConversionPass::listIntermediates(folder.path());
+    const QList<FoundFile> listing = ToolFiles::list(folder.path());
     const FinishedToolFiles::Ready got = FinishedToolFiles::select(
         *OutputTypes::info(OutputType(type)), listing, ofThisRun, earlierNames,
         QSet<QString>(passedOver.cbegin(), passedOver.cend()));
@@ -265,18 +267,18 @@ void TestExtractionPipelined::pipelinedPassEqualsTheSequentialOne()
     QCOMPARE(pipelined.folder.keys(), sequential.folder.keys());
     for (auto it = sequential.folder.cbegin(); it != sequential.folder.cend(); ++it)
         QVERIFY2(pipelined.folder.value(it.key()) == it.value(), qPrintable(it.key()));
-    const ExtractionJob::Result& a = pipelined.result;
-    const ExtractionJob::Result& b = sequential.result;
-    QStringList writtenA = a.written, writtenB = b.written;
+    const ExtractionOutcome& a = pipelined.result;
+    const ExtractionOutcome& b = sequential.result;
+    QStringList writtenA = a.tool.written, writtenB = b.tool.written;
     writtenA.sort();
     writtenB.sort();
     QCOMPARE(writtenA, writtenB);
-    QCOMPARE(a.written.size(), qsizetype(std::size(kWritten)));
-    QCOMPARE(a.notWritten, b.notWritten);
-    QCOMPARE(a.notWritten, QStringList{"pdf-003.ppm"});
-    QCOMPARE(a.converted, b.converted);
-    QCOMPARE(a.keptToolFiles, b.keptToolFiles);
-    QCOMPARE(namesOf(a.conversionFailures), namesOf(b.conversionFailures));
+    QCOMPARE(a.tool.written.size(), qsizetype(std::size(kWritten)));
+    QCOMPARE(a.tool.notWritten, b.tool.notWritten);
+    QCOMPARE(a.tool.notWritten, QStringList{"pdf-003.ppm"});
+    QCOMPARE(a.conversion.converted, b.conversion.converted);
+    QCOMPARE(a.conversion.keptToolFiles, b.conversion.keptToolFiles);
+    QCOMPARE(namesOf(a.conversion.failures), namesOf(b.conversion.failures));
     QCOMPARE(a.cancelled, false);
 }
 

@@ -89,7 +89,8 @@ void TestExtractionProgress::verifyCancelledRun(fixtures::ExtractionRun& run, in
     QCOMPARE(script.progressTexts.last(), QString::fromUtf8("正在取消……"));
     // The browsing state goes to the folder as after a finished run.
     QCOMPARE(run.finishedFolder(), run.folder());
-    QCOMPARE(QFileInfo(QDir::currentPath()), QFileInfo(run.folder()));
+    // The process's current directory is none of the run's business.
+    QCOMPARE(QDir::currentPath(), m_fixture.startDirectory());
     QCOMPARE(m_owner.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -61,12 +61,7 @@ QByteArray copyingTool(const QString& source, const QByteArray& then = QByteArra
 // The PDF locked with a user password, by qpdf.
 bool lockPdf(const QString& plain, const QString& locked)
 {
-    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
-    if (qpdf.isEmpty())
-        return false;
-    return QProcess::execute(qpdf,
-                             {QStringLiteral("--encrypt"), kPassword, QStringLiteral("owner pass"),
-                              QStringLiteral("256"), QStringLiteral("--"), plain, locked}) == 0;
+    return fixtures::PdfFixture::lock(plain, locked, kPassword);
 }
 } // namespace
 
@@ -86,6 +81,7 @@ private slots:
 
     void failedConversionIsTold_data();
     void failedConversionIsTold();
+    void folderGoneWhileToolRuns_data();
     void folderGoneWhileToolRuns();
     void lockedPdfAsksForPassword_data();
     void lockedPdfAsksForPassword();
@@ -192,14 +188,30 @@ void TestExtractionTold::failedConversionIsTold()
     }
 }
 
+// What becomes of the output folder once the tool has written its file.
+void TestExtractionTold::folderGoneWhileToolRuns_data()
+{
+    QTest::addColumn<QByteArray>("then");
+    QTest::addColumn<QString>("told"); // %1: the output folder
+    QTest::newRow("removed") << QByteArray("rm -rf \"$(dirname \"$6\")\"")
+                             << QString::fromUtf8("图片提取失败：输出文件夹已不存在。");
+    // Something else took its name: it cannot be entered, and the run says
+    // so rather than ending without a word.
+    QTest::newRow("a file in its place")
+        << QByteArray("mv \"$(dirname \"$6\")\" \"$(dirname \"$6\").moved\" && "
+                      "touch \"$(dirname \"$6\")\"")
+        << QString::fromUtf8(
+               "图片提取失败：无法进入输出文件夹 %1，pdfimages 写出的文件保留在文件夹中。");
+}
+
 void TestExtractionTold::folderGoneWhileToolRuns()
 {
+    QFETCH(QByteArray, then);
+    QFETCH(QString, told);
     QTemporaryDir programDir;
     QVERIFY(programDir.isValid());
-    QVERIFY(fixtures::writeStandInTool(programDir.path(),
-                                       "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
-                                       "rm -rf \"$(dirname \"$6\")\"\n",
-                                       true));
+    QVERIFY(fixtures::writeStandInTool(
+        programDir.path(), "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n" + then + "\n", true));
     ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     run.answerPdfAndFolder();
@@ -208,7 +220,7 @@ void TestExtractionTold::folderGoneWhileToolRuns()
     QVERIFY(!run.run());
     const fixtures::PromptScript& script = run.script();
     QCOMPARE(script.messages.size(), 1);
-    QCOMPARE(script.messages[0].text, QString::fromUtf8("图片提取失败：输出文件夹已不存在。"));
+    QCOMPARE(script.messages[0].text, told.arg(run.folder()));
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::Warning);
     QCOMPARE(run.finishedFolder(), QString());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
@@ -271,11 +283,12 @@ void TestExtractionTold::lockedPdfAsksForPassword()
 void TestExtractionTold::passwordIsOneArgument()
 {
     const QString password = QStringLiteral("-f 9 $(touch x); 'quoted' \"more\"");
-    const QStringList arguments =
-        ExtractionCommand::toolArguments("/a/b.pdf", "/out", std::optional<QString>(password));
+    const QStringList arguments = fixtures::ExtractionFixture::toolArguments(
+        "/a/b.pdf", "/out", std::optional<QString>(password));
     QCOMPARE(arguments, (QStringList{"-upw", password, "-f", "1", "-l", "3", "/a/b.pdf",
                                      QDir("/out").filePath("pdf")}));
-    QCOMPARE(ExtractionCommand::toolArguments("/a/b.pdf", "/out").first(), QStringLiteral("-f"));
+    QCOMPARE(fixtures::ExtractionFixture::toolArguments("/a/b.pdf", "/out").first(),
+             QStringLiteral("-f"));
 }
 
 // A file the tool has finished is converted while it writes the next, and

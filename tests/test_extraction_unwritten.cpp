@@ -1,4 +1,5 @@
 #include "engine/ExtractionJob.h"
+#include "engine/ToolFiles.h"
 #include "extraction/ExtractionCommand.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
@@ -145,18 +146,18 @@ void TestExtractionUnwritten::toolThatEndedBeforeTheJobListened()
         "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n"
         "echo \"I/O Error: Couldn't open image file '$6-001.ppm'\" >&2\n",
         true));
-    const ExtractionJob::FolderState before = ExtractionJob::toolFilesIn(folder.path());
+    const ToolFiles::FolderState before = ToolFiles::in(folder.path());
     ChildProcess tool;
     QVERIFY(tool.start(
         QDir(programDir.path()).filePath("pdfimages"),
-        ExtractionCommand::toolArguments(programDir.filePath("any.pdf"), folder.path())));
+        fixtures::ExtractionFixture::toolArguments(programDir.filePath("any.pdf"), folder.path())));
     tool.waitForEnd();
 
     ExtractionJob job(tool, OutputType::Png, folder.path(), before);
     QSignalSpy finished(&job, &ExtractionJob::finished);
     job.start();
     QVERIFY(job.isFinished() || finished.wait(10000));
-    QCOMPARE(job.result().notWritten, QStringList{"pdf-001.ppm"});
+    QCOMPARE(job.outcome().tool.notWritten, QStringList{"pdf-001.ppm"});
     QCOMPARE(fixtures::entryNames(folder.path()), QStringList{"pdf-000.png"});
 }
 

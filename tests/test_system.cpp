@@ -1,3 +1,4 @@
+#include "support/ImageFixtures.h"
 #include "support/ScopedSearchPath.h"
 #include "support/StandInTool.h"
 #include "system/ChildProcess.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 
 class TestSystem : public QObject
 {
@@ -22,6 +24,9 @@ private slots:
     void childKeepsBeginningOfStandardError();
     void toolLookup_data();
     void toolLookup();
+    void childStartKeepsTheReason_data();
+    void childStartKeepsTheReason();
+    void removeKeepsTheReason();
 };
 
 void TestSystem::wildcardMatches_data()
@@ -189,6 +194,47 @@ void TestSystem::toolLookup()
 
     QCOMPARE(Paths::findTool(root.filePath("beside"), "pdfimages"),
              QDir(root.filePath(found)).filePath("pdfimages"));
+}
+
+void TestSystem::childStartKeepsTheReason_data()
+{
+    QTest::addColumn<QString>("held"); // what the program's path holds
+    QTest::addColumn<int>("error");
+    QTest::newRow("nothing") << "nothing" << ENOENT;
+    QTest::newRow("a file that cannot run") << "file" << EACCES;
+    QTest::newRow("a folder") << "folder" << EACCES;
+}
+
+// The system's reason travels with the failure, for the told line and the
+// log.
+void TestSystem::childStartKeepsTheReason()
+{
+    QFETCH(QString, held);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString program = dir.filePath("tool");
+    if (held == "file")
+        QVERIFY(fixtures::writeStandInTool(dir.path(), "exit 0\n", false) &&
+                QFile::rename(dir.filePath("pdfimages"), program));
+    if (held == "folder")
+        QVERIFY(QDir().mkdir(program));
+    ChildProcess child;
+    const Expected<void> started = child.start(program, {});
+    QVERIFY(!started);
+    QCOMPARE(started.failure().error, error);
+    QVERIFY2(started.failure().text().contains(program), qPrintable(started.failure().text()));
+}
+
+void TestSystem::removeKeepsTheReason()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pdf-000.ppm");
+    QVERIFY(fixtures::writeFile(file, "P5\n1 1\n255\n\x01"));
+    QVERIFY(Paths::removeFile(file));
+    QVERIFY(!QFileInfo::exists(file));
+    const Expected<void> again = Paths::removeFile(file);
+    QVERIFY(!again);
+    QCOMPARE(again.failure().error, ENOENT);
 }
 
 QTEST_MAIN(TestSystem)

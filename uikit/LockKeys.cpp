@@ -2,9 +2,7 @@
 
 #include <QGuiApplication>
 
-#if defined(Q_OS_WIN)
-#include <windows.h>
-#elif defined(ORVANE_HAVE_X11)
+#if defined(ORVANE_HAVE_X11)
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #endif
@@ -23,13 +21,7 @@ bool indicatorOn(Display* display, Atom name)
 
 std::optional<LockKeyState> LockKeys::read()
 {
-#if defined(Q_OS_WIN)
-    LockKeyState state;
-    state.capsLock = (GetKeyState(VK_CAPITAL) & 1) != 0;
-    state.numLock = (GetKeyState(VK_NUMLOCK) & 1) != 0;
-    state.scrollLock = (GetKeyState(VK_SCROLL) & 1) != 0;
-    return state;
-#elif defined(ORVANE_HAVE_X11)
+#if defined(ORVANE_HAVE_X11)
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
     if (!display)

@@ -1,5 +1,6 @@
 #include "support/ExtractionFixture.h"
 
+#include "engine/ExtractionRequest.h"
 #include "extraction/CDlgtype.h"
 #include "res/ResourceIds.h"
 #include "support/ModalDriver.h"
@@ -88,6 +89,19 @@ QString ExtractionFixture::cancelled(int converted, int kept)
     return QString::fromUtf8("图片提取已取消。已转换 %1 个图片，%2 个保留为 pdfimages 写出的文件。")
         .arg(converted)
         .arg(kept);
+}
+
+QStringList ExtractionFixture::toolArguments(const QString& pdfPath, const QString& outputFolder,
+                                             const std::optional<QString>& password,
+                                             const ExtractionOptions& options, OutputType type)
+{
+    ExtractionRequest request;
+    request.pdfPath = pdfPath;
+    request.outputFolder = outputFolder;
+    request.password = password;
+    request.options = options;
+    request.type = type;
+    return request.toolArguments();
 }
 
 } // namespace fixtures

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ExtractionOptions.h"
+#include "engine/OutputType.h"
 #include "support/PdfFixture.h"
 
 #include <QDialog>
@@ -8,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace fixtures {
 
@@ -39,6 +42,12 @@ public:
 
     static QString toolDirectory();
     static bool toolIsBesideTest();
+
+    // The tool's arguments as a run of the engine gives them.
+    static QStringList toolArguments(const QString& pdfPath, const QString& outputFolder,
+                                     const std::optional<QString>& password = std::nullopt,
+                                     const ExtractionOptions& options = {},
+                                     OutputType type = OutputType::Png);
 
     // ModalDriver::chooseType as a PromptScript's dialog action.
     static std::function<void(QDialog&)> chooseType(int radioId);

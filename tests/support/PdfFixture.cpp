@@ -1,6 +1,8 @@
 #include "PdfFixture.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <algorithm>
 
 namespace fixtures {
@@ -107,6 +109,20 @@ QByteArray PdfFixture::samples(const QImage& picture, ColorSpace colorSpace)
     return data;
 }
 
+void PdfFixture::setInfo(const QByteArray& title, const QByteArray& keywords)
+{
+    m_title = title;
+    m_keywords = keywords;
+}
+
+namespace {
+QByteArray literal(QByteArray text)
+{
+    text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+    return '(' + text + ')';
+}
+} // namespace
+
 QByteArray PdfFixture::bytes() const
 {
     // Object numbers: 1 the catalog, 2 the page tree, then the pages, then
@@ -168,6 +184,13 @@ QByteArray PdfFixture::bytes() const
         objects.append(stream(entries, data));
     }
 
+    QByteArray info;
+    if (!m_title.isEmpty() || !m_keywords.isEmpty()) {
+        objects.append("<< /Title " + literal(m_title) + " /Keywords " + literal(m_keywords) +
+                       " >>");
+        info = " /Info " + number(objects.size()) + " 0 R";
+    }
+
     QByteArray pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     QList<qint64> offsets;
     for (int i = 0; i < objects.size(); ++i) {
@@ -180,8 +203,8 @@ QByteArray PdfFixture::bytes() const
     pdf += "0000000000 65535 f \n";
     for (const qint64 offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           number(xrefOffset) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + number(objects.size() + 1) + " /Root 1 0 R" + info +
+           " >>\nstartxref\n" + number(xrefOffset) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -192,6 +215,16 @@ bool PdfFixture::writeTo(const QString& path) const
         return false;
     const QByteArray pdf = bytes();
     return file.write(pdf) == pdf.size();
+}
+
+bool PdfFixture::lock(const QString& plain, const QString& locked, const QString& password)
+{
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty())
+        return false;
+    return QProcess::execute(qpdf,
+                             {QStringLiteral("--encrypt"), password, QStringLiteral("owner pass"),
+                              QStringLiteral("256"), QStringLiteral("--"), plain, locked}) == 0;
 }
 
 } // namespace fixtures

@@ -38,8 +38,15 @@ public:
     // components.
     void addJpeg(int page, const QByteArray& jpeg, QSize size, int components);
 
+    // The document's title and keywords, in its information dictionary; as
+    // literal strings, their parentheses and backslashes escaped.
+    void setInfo(const QByteArray& title, const QByteArray& keywords);
+
     QByteArray bytes() const;
     bool writeTo(const QString& path) const;
+    // Writes a copy of the PDF at `plain` locked with a user password, with
+    // AES-256, by qpdf (installed by scripts/deps.sh).
+    static bool lock(const QString& plain, const QString& locked, const QString& password);
 
     // The picture as a reader of the PDF sees it: black and white for
     // Gray1, grey for Gray8, unchanged for Rgb8.
@@ -59,6 +66,8 @@ private:
 
     int m_pageCount;
     QList<Image> m_images;
+    QByteArray m_title;
+    QByteArray m_keywords;
 };
 
 } // namespace fixtures

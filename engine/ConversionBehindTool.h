@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/ConversionChoices.h"
+#include "engine/ConversionPass.h"
+#include "engine/ExtractionStep.h"
+#include "engine/OutputType.h"
+#include "system/FileFinder.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The tool files the conversion behind the tool took, and their results'
+// names where they differ from the file's own.
+struct TakenFiles
+{
+    QSet<QString> names;
+    QSet<QString> results;
+
+    // Of the names written since the run began, those the tool wrote: a file
+    // converted already is gone, or rewritten in place, and a result, which
+    // the tool's pattern may match (PNG), is none of its.
+    QStringList writtenByTool(QStringList writtenSince) const;
+};
+
+// Converts each tool file the tool has finished while it writes the next.
+// It writes one file at a time, so every file of the run but the last is
+// finished; of those, the ones whose header says they hold every byte and
+// whose names touch no other tool file's are taken (FinishedToolFiles), and
+// the rest wait for the pass after the tool. Finishes once it was closed
+// and the last file taken is converted.
+class ConversionBehindTool : public ExtractionStep
+{
+    Q_OBJECT
+public:
+    // `earlier`: the tool files' names the folder held before the run.
+    ConversionBehindTool(OutputType type, const QString& outputFolder, QStringList earlier,
+                         const ConversionChoices& choices, int workers);
+
+    void start() override;
+    // Converts nothing more; a save being written is given up.
+    void cancel() override;
+
+    // A listing of the folder's tool files while the tool runs, with the
+    // names written since the run began and those the tool said it could
+    // not write.
+    void offer(const QList<FoundFile>& listing, const QStringList& writtenSince,
+               const QStringList& notWritten);
+    // The tool has ended: nothing more is offered.
+    void close();
+
+    const TakenFiles& taken() const { return m_taken; }
+    const ConversionPass& pass() const { return *m_pass; }
+    ConversionPass& pass() { return *m_pass; }
+
+signals:
+    void progressed();
+
+private:
+    OutputType m_type;
+    QStringList m_earlier;
+    std::unique_ptr<ConversionPass> m_pass;
+    TakenFiles m_taken;
+    bool m_cancelled = false;
+};
