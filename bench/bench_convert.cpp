@@ -1,5 +1,5 @@
 // Times the conversion pass, on one worker, against a bare FreeImage
-// load-and-save loop over the same intermediates, and measures each one's
+// load-and-save loop over the same tool files, and measures each one's
 // peak memory. Every mode runs in a child process of its own, so that its
 // peak resident size is its own; modes alternate (pass, bare, bare, pass,
 // ...) so that drift on a shared machine falls on both alike.
@@ -61,7 +61,7 @@ struct Measurement
     long extraKiB = 0;
 };
 
-// One measured run: copy the intermediates (not timed), convert them, and
+// One measured run: copy the tool files (not timed), convert them, and
 // print the measurement as "wall cpu collator-KiB extra-KiB".
 int runChild(const QString& mode, const QString& typeName, const QString& source,
              const QString& work)
@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     if (!root.isValid())
         return 1;
-    const QString source = root.filePath("intermediates");
+    const QString source = root.filePath("tool-files");
     QDir().mkpath(source);
     const fixtures::NetpbmFixture::Kind kinds[] = {fixtures::NetpbmFixture::Kind::Bitmap,
                                                    fixtures::NetpbmFixture::Kind::Grey,
@@ -149,8 +149,8 @@ int main(int argc, char** argv)
                                             uint32_t(i)))
             return 1;
     }
-    std::printf("%d intermediates of %d x %d (P4, P5, P6 in turn), written in %.1f s\n", images,
-                width, height, double(timer.elapsed()) / 1000);
+    std::printf("%d tool files of %d x %d (P4, P5, P6 in turn), written in %.1f s\n", images, width,
+                height, double(timer.elapsed()) / 1000);
 
     const double decodedKiB = double(width) * height * 3 / 1024; // one 24-bit image
     for (const QString& type : types) {

@@ -172,14 +172,14 @@ void ChunkedToolRun::place(Chunk& chunk)
     }
     m_imageOffset += images;
     for (const QByteArray& line : std::as_const(lines))
-        say(line);
+        passOn(line);
 }
 
-void ChunkedToolRun::say(const QByteArray& line)
+void ChunkedToolRun::passOn(const QByteArray& line)
 {
-    const qsizetype room = ChildProcess::kErrorCapture - m_said.size();
+    const qsizetype room = ChildProcess::kErrorCapture - m_standardError.size();
     if (room > 0)
-        m_said.append((line + '\n').left(room));
+        m_standardError.append((line + '\n').left(room));
     emit errorLine(line);
 }
 

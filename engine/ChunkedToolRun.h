@@ -40,7 +40,7 @@ public:
 
     bool hasEnded() const override { return m_ended; }
     ChildProcess::Outcome outcome() const override { return m_outcome; }
-    QByteArray standardError() const override { return m_said; }
+    QByteArray standardError() const override { return m_standardError; }
     void kill() override;
     // Those of the chunks started and not yet moved in.
     QStringList stagingFolders() const override;
@@ -65,7 +65,8 @@ private:
     void chunkEnded();
     void placeEnded();
     void place(Chunk& chunk);
-    void say(const QByteArray& line);
+    // Keeps a line of what the tool says and tells it on.
+    void passOn(const QByteArray& line);
     // How many copies run now.
     int running() const;
     void endWhenIdle();
@@ -85,5 +86,5 @@ private:
     bool m_stopped = false;
     bool m_ended = false;
     ChildProcess::Outcome m_outcome;
-    QByteArray m_said;
+    QByteArray m_standardError;
 };

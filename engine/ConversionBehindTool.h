@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ConversionChoices.h"
 #include "engine/ConversionPass.h"
+#include "engine/ConversionRules.h"
 #include "engine/ExtractionStep.h"
 #include "engine/OutputType.h"
 #include "system/FileFinder.h"

@@ -1,6 +1,6 @@
 #include "engine/ConversionPass.h"
 
-#include "engine/ConversionChoices.h"
+#include "engine/ConversionRules.h"
 #include "engine/Logging.h"
 #include "engine/OutputTypeInfo.h"
 #include "imageio/FreeImageBitmap.h"
@@ -42,14 +42,13 @@ namespace {
 // How long a pass that goes waits for its workers to stop.
 constexpr int kWorkerWaitMilliseconds = 2000;
 
-QString outputNameOf(const OutputTypeInfo& type, const FoundFile& intermediate)
+QString outputNameOf(const OutputTypeInfo& type, const FoundFile& toolFile)
 {
-    const QString outputName =
-        intermediate.title + ConversionChoice::outputExtension(type, intermediate);
+    const QString outputName = toolFile.title + ConversionRules::outputExtension(type, toolFile);
     // Names that differ only in case are one file on Windows; keeping the
     // tool file's own spelling rewrites it in place here as well.
-    if (outputName.compare(intermediate.name, Qt::CaseInsensitive) == 0)
-        return intermediate.name;
+    if (outputName.compare(toolFile.name, Qt::CaseInsensitive) == 0)
+        return toolFile.name;
     return outputName;
 }
 
@@ -125,31 +124,30 @@ FileOutcome failed(const FoundFile& file, Failure failure)
 }
 
 // A JPEG of the tool's, kept byte for byte under the type's name.
-FileOutcome keepJpeg(const FoundFile& intermediate, const QString& outputPath)
+FileOutcome keepJpeg(const FoundFile& toolFile, const QString& outputPath)
 {
     std::error_code error;
-    std::filesystem::rename(Paths::toFilesystem(intermediate.path), Paths::toFilesystem(outputPath),
+    std::filesystem::rename(Paths::toFilesystem(toolFile.path), Paths::toFilesystem(outputPath),
                             error);
     if (error)
-        return failed(intermediate,
+        return failed(toolFile,
                       Failure::ofErrno(QStringLiteral("cannot be renamed"), error.value()));
-    FileOutcome outcome{intermediate.name, FileOutcome::Kind::Converted, {}};
+    FileOutcome outcome{toolFile.name, FileOutcome::Kind::Converted, {}};
     outcome.keptAsIs = true;
     return outcome;
 }
 
 // The whole picture loaded, copied where the type needs it, and saved.
 Expected<void> convertWhole(const OutputTypeInfo& type, const ConversionChoices& choices,
-                            const FoundFile& intermediate, const QString& outputPath,
+                            const FoundFile& toolFile, const QString& outputPath,
                             const Cancellation& cancel)
 {
-    const Expected<FreeImageBitmap> loaded = ConversionChoice::load(intermediate, &cancel);
+    const Expected<FreeImageBitmap> loaded = ConversionRules::load(toolFile, &cancel);
     if (!loaded)
         return loaded.failure();
     if (cancel.isCancelled())
         return Failure{QStringLiteral("cancelled")};
-    const ConversionChoice::Save save =
-        ConversionChoice::saveFor(type, choices, intermediate, *loaded);
+    const ConversionRules::Save save = ConversionRules::saveFor(type, choices, toolFile, *loaded);
     if (const unsigned depth = save.copyDepth) {
         const FreeImageBitmap copy =
             depth == 8 ? loaded->convertTo8Bits() : loaded->convertTo24Bits();
@@ -166,35 +164,37 @@ Expected<void> convertWhole(const OutputTypeInfo& type, const ConversionChoices&
 // as it is. The full path, since the user-interface thread may change the
 // current directory meanwhile.
 FileOutcome convertOne(const OutputTypeInfo& type, const ConversionChoices& choices,
-                       const QString& outputFolder, const FoundFile& intermediate,
+                       const QString& outputFolder, const FoundFile& toolFile,
                        const Cancellation& cancel)
 {
-    const QString outputName = outputNameOf(type, intermediate);
-    const bool inPlace = outputName == intermediate.name;
+    const QString outputName = outputNameOf(type, toolFile);
+    const bool inPlace = outputName == toolFile.name;
     const QString outputPath = QDir(outputFolder).filePath(outputName);
-    if (ConversionChoice::isToolJpeg(intermediate) && choices.keepJpeg && type.format == FIF_JPEG &&
-        ConversionChoice::keepsAsIs(intermediate.path))
-        return keepJpeg(intermediate, outputPath);
+    if (ConversionRules::isToolJpeg(toolFile) && choices.keepJpeg && type.format == FIF_JPEG &&
+        ConversionRules::keepsAsIs(toolFile.path))
+        return keepJpeg(toolFile, outputPath);
 
     // PNG and JPEG of the tool's raw Netpbm files go a batch of rows at a
     // time; the rest is loaded whole.
     std::optional<Expected<void>> saved;
-    if (!ConversionChoice::isToolJpeg(intermediate))
-        saved = RowConversion::convert(intermediate.path,
-                                       ConversionChoice::rowTarget(type, choices, intermediate),
+    if (!ConversionRules::isToolJpeg(toolFile))
+        saved = RowConversion::convert(toolFile.path,
+                                       ConversionRules::rowTarget(type, choices, toolFile),
                                        outputPath, &cancel);
     if (!saved)
-        saved = convertWhole(type, choices, intermediate, outputPath, cancel);
+        saved = convertWhole(type, choices, toolFile, outputPath, cancel);
     if (!*saved) {
         if (cancel.isCancelled())
-            return {intermediate.name, FileOutcome::Kind::Cancelled, {}};
-        return failed(intermediate, saved->failure());
+            return {toolFile.name, FileOutcome::Kind::Cancelled, {}};
+        return failed(toolFile, saved->failure());
     }
-    if (!inPlace && !Paths::removeFile(intermediate.path))
-        qCDebug(lcEngine) << "converted, but the tool file stays:" << intermediate.path
-                          << "cannot be removed";
-    FileOutcome outcome{intermediate.name, FileOutcome::Kind::Converted, {}};
-    outcome.bilevelAsPng = ConversionChoice::isBilevelAsPng(type, intermediate);
+    if (!inPlace) {
+        const Expected<void> removed = Paths::removeFile(toolFile.path);
+        if (!removed)
+            qCDebug(lcEngine) << "converted, but the tool file stays:" << removed.failure().text();
+    }
+    FileOutcome outcome{toolFile.name, FileOutcome::Kind::Converted, {}};
+    outcome.bilevelAsPng = ConversionRules::isBilevelAsPng(type, toolFile);
     return outcome;
 }
 
@@ -224,8 +224,8 @@ QList<FileOutcome> convertGroup(const OutputTypeInfo& type, const ConversionChoi
 } // namespace
 
 ConversionPass::ConversionPass(OutputType type, const QString& outputFolder,
-                               QList<FoundFile> intermediates, int workers)
-    : m_type(type), m_outputFolder(outputFolder), m_files(std::move(intermediates))
+                               QList<FoundFile> toolFiles, int workers)
+    : m_type(type), m_outputFolder(outputFolder), m_files(std::move(toolFiles))
 {
     const OutputTypeInfo* info = OutputTypes::info(type);
     if (!info || type == OutputType::Pbm)

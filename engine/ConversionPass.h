@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ConversionChoices.h"
+#include "engine/ConversionRules.h"
 #include "engine/ExtractionStep.h"
 #include "engine/OutputType.h"
 #include "system/BackgroundTask.h"
@@ -51,7 +51,7 @@ public:
     // `workers` is capped at the number of cores and at the number of
     // independent groups of files; 1 converts the list in its order. Under
     // Pbm, which keeps the tool's files as they are, nothing is converted.
-    ConversionPass(OutputType type, const QString& outputFolder, QList<FoundFile> intermediates,
+    ConversionPass(OutputType type, const QString& outputFolder, QList<FoundFile> toolFiles,
                    int workers = defaultWorkers());
     // Cancels what has not started and waits a little for the workers; a
     // worker still busy then finishes its file alone.

@@ -1,8 +1,8 @@
 #include "engine/ExtractionJob.h"
 
 #include "engine/ConversionBehindTool.h"
-#include "engine/ConversionChoices.h"
 #include "engine/ConversionPass.h"
+#include "engine/ConversionRules.h"
 #include "engine/OutputTypeInfo.h"
 #include "engine/SkipRemoval.h"
 #include "engine/ToolFollower.h"
@@ -156,7 +156,7 @@ void ExtractionJob::followed()
         for (const QString& name : std::as_const(m_outcome.tool.written)) {
             if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
                 !m_outcome.tool.notWritten.contains(name) &&
-                !ConversionChoice::keepsAsIs(QDir(m_request.outputFolder).filePath(name)))
+                !ConversionRules::keepsAsIs(QDir(m_request.outputFolder).filePath(name)))
                 unusual << name;
         }
         if (!unusual.isEmpty()) {

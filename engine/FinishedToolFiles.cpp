@@ -1,6 +1,6 @@
 #include "engine/FinishedToolFiles.h"
 
-#include "engine/ConversionChoices.h"
+#include "engine/ConversionRules.h"
 #include "imageio/NetpbmFile.h"
 
 #include <QFileInfo>
@@ -24,7 +24,7 @@ Ready select(const OutputTypeInfo& type, const QList<FoundFile>& listing,
 
     const auto resultOf = [&type](const QString& name) {
         const QString title = QFileInfo(name).completeBaseName();
-        return title + ConversionChoice::outputExtension(type, FoundFile{name, title, {}, false});
+        return title + ConversionRules::outputExtension(type, FoundFile{name, title, {}, false});
     };
     const auto keysOf = [&resultOf](const QString& name) {
         return QSet<QString>{name.toCaseFolded(), resultOf(name).toCaseFolded()};

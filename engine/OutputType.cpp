@@ -1,16 +1,20 @@
 #include "engine/OutputTypeInfo.h"
 
 namespace {
-constexpr int kSaveFlags = 0x1000;
+// FreeImage's Netpbm writer writes the plain-text forms (P2, P3) for any
+// flags but 0, and the program's greymaps and pixmaps have always been
+// those. Its PNG and WBMP writers read no bit of this value, so those rows
+// save with 0 (the library's default compression for PNG).
+constexpr int kNetpbmPlainText = 0x1000;
 
 constexpr OutputTypeInfo kOutputTypes[] = {
     {OutputType::Jpg, "jpg", ".jpeg", FIF_JPEG, 0, true},
     {OutputType::Tiff, "tiff", ".tif", FIF_TIFF, 0, false},
     {OutputType::Bmp, "bmp", ".bmp", FIF_BMP, 0, false},
-    {OutputType::Wbmp, "wbmp", ".wbmp", FIF_WBMP, kSaveFlags, false},
-    {OutputType::Pgm, "pgm", ".pgm", FIF_PGM, kSaveFlags, false},
-    {OutputType::Ppm, "ppm", ".ppm", FIF_PPM, kSaveFlags, false},
-    {OutputType::Png, "png", ".png", FIF_PNG, kSaveFlags, false},
+    {OutputType::Wbmp, "wbmp", ".wbmp", FIF_WBMP, 0, false},
+    {OutputType::Pgm, "pgm", ".pgm", FIF_PGM, kNetpbmPlainText, false},
+    {OutputType::Ppm, "ppm", ".ppm", FIF_PPM, kNetpbmPlainText, false},
+    {OutputType::Png, "png", ".png", FIF_PNG, 0, false},
     {OutputType::Pbm, "pbm", nullptr, FIF_UNKNOWN, 0, false},
 };
 

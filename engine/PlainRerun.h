@@ -11,7 +11,7 @@
 #include <memory>
 
 // The plain re-run: a JPEG file of the tool's that cannot be kept as it is
-// (see ConversionChoice::keepsAsIs) is converted from what the tool writes
+// (see ConversionRules::keepsAsIs) is converted from what the tool writes
 // for it without keeping JPEG images, which a second run of the tool over
 // the same pages gives. It writes into a hidden folder inside the output
 // folder, so that the files it gives move in by a rename; a JPEG file for

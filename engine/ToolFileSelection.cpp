@@ -1,6 +1,6 @@
 #include "engine/ToolFileSelection.h"
 
-#include "engine/ConversionChoices.h"
+#include "engine/ConversionRules.h"
 
 #include <QHash>
 #include <cstring>
@@ -95,7 +95,7 @@ ToolFileSelection::Skipped ToolFileSelection::select(const QList<FoundFile>& fil
     for (int i = 0; i < files.size(); ++i) {
         if (cancel && cancel->isCancelled())
             break;
-        const Expected<FreeImageBitmap> loaded = ConversionChoice::load(files[i], cancel);
+        const Expected<FreeImageBitmap> loaded = ConversionRules::load(files[i], cancel);
         if (!loaded)
             continue;
         if (isSmall(*loaded, choices.smallerThan)) {
@@ -108,7 +108,7 @@ ToolFileSelection::Skipped ToolFileSelection::select(const QList<FoundFile>& fil
         bool duplicate = false;
         for (auto it = kept.constFind(hash); it != kept.cend() && it.key() == hash; ++it) {
             const Expected<FreeImageBitmap> earlier =
-                ConversionChoice::load(files[it.value()], cancel);
+                ConversionRules::load(files[it.value()], cancel);
             if (earlier && samePixels(*earlier, *loaded)) {
                 duplicate = true;
                 break;

@@ -1,6 +1,6 @@
 #include "engine/ToolFiles.h"
 
-#include "engine/ConversionChoices.h"
+#include "engine/ConversionRules.h"
 
 #include <optional>
 
@@ -19,7 +19,7 @@ QList<FoundFile> ToolFiles::list(const QString& folder, bool withJpeg)
     QList<FoundFile> files = FileFinder::find(folder, kAnyPattern);
     files.removeIf([](const FoundFile& file) {
         return !FileFinder::matches(file.name, kNetpbmPattern) &&
-               !ConversionChoice::isToolJpeg(file);
+               !ConversionRules::isToolJpeg(file);
     });
     return files;
 }

@@ -1,7 +1,7 @@
 #include "engine/ToolFollower.h"
 
 #include "engine/ConversionBehindTool.h"
-#include "engine/ConversionChoices.h"
+#include "engine/ConversionRules.h"
 #include "engine/EngineThreads.h"
 #include "engine/Logging.h"
 #include "engine/ToolMessages.h"

@@ -6,7 +6,7 @@
 // itself, rewritten, where the type keeps its extension). A file the
 // Netpbm check refuses is never converted; nothing temporary is left.
 #include "FuzzFolder.h"
-#include "engine/ConversionChoices.h"
+#include "engine/ConversionRules.h"
 #include "engine/ConvertIntermediates.h"
 #include "engine/OutputTypeInfo.h"
 #include "imageio/NetpbmFile.h"
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A bilevel picture under jpg is saved as PNG.
     const QString resultName =
         QStringLiteral("pdf-000") +
-        ConversionChoice::outputExtension(type, FoundFile{name, QStringLiteral("pdf-000"), path});
+        ConversionRules::outputExtension(type, FoundFile{name, QStringLiteral("pdf-000"), path});
     const bool inPlace = resultName.compare(name, Qt::CaseInsensitive) == 0;
     QStringList expectedIfKept{name};
     QStringList expectedIfConverted{inPlace ? name : resultName};

@@ -37,11 +37,6 @@ public:
 
     // Only when there is no value.
     const Failure& failure() const { return std::get<1>(m_state); }
-    // The value as an optional, for callers that need no reason.
-    std::optional<T> toOptional() const&
-    {
-        return hasValue() ? std::optional<T>(std::get<0>(m_state)) : std::nullopt;
-    }
 
 private:
     std::variant<T, Failure> m_state;

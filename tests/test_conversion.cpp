@@ -9,7 +9,7 @@
 #include <QtTest>
 
 // The conversion pass over what the extraction tool wrote: the results of
-// every kind of intermediate in every type, and their names.
+// every kind of tool file in every type, and their names.
 class TestConversion : public QObject, public fixtures::ConversionFixture
 {
     Q_OBJECT
@@ -52,11 +52,11 @@ void TestConversion::convertsEveryKind_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("ascii");
-    QTest::addColumn<QString>("intermediate");
+    QTest::addColumn<QString>("toolFile");
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("converted");
 
-    // Which types FreeImage writes each kind of intermediate in, one letter
+    // Which types FreeImage writes each kind of tool file in, one letter
     // per type from Jpg to Png; '-' where it refuses: WBMP takes 1 bit only,
     // BMP no 16-bit samples, and a 16-bit grey image has no 24-bit copy for
     // JPEG.
@@ -65,7 +65,7 @@ void TestConversion::convertsEveryKind_data()
         const char* name;
         Kind kind;
         bool ascii;
-        const char* intermediate;
+        const char* toolFile;
         const char* written;
     };
     const Source sources[] = {
@@ -82,8 +82,8 @@ void TestConversion::convertsEveryKind_data()
     for (const Source& source : sources) {
         for (int type = 1; type <= 7; ++type) {
             QTest::addRow("%s to %s", source.name, typeNames[type - 1])
-                << int(source.kind) << source.ascii << QString::fromLatin1(source.intermediate)
-                << type << (source.written[type - 1] != '-');
+                << int(source.kind) << source.ascii << QString::fromLatin1(source.toolFile) << type
+                << (source.written[type - 1] != '-');
         }
     }
 }
@@ -92,14 +92,14 @@ void TestConversion::convertsEveryKind()
 {
     QFETCH(int, kind);
     QFETCH(bool, ascii);
-    QFETCH(QString, intermediate);
+    QFETCH(QString, toolFile);
     QFETCH(int, type);
     QFETCH(bool, converted);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const fixtures::NetpbmFixture::Rgb16 pixels =
-        writeIntermediate(dir.filePath(intermediate), Kind(kind), 11, ascii);
+        writeToolFile(dir.filePath(toolFile), Kind(kind), 11, ascii);
     QVERIFY(pixels.width > 0);
     const Snapshot before = snapshot(dir.path());
 
@@ -107,13 +107,13 @@ void TestConversion::convertsEveryKind()
     convertIn(dir.path(), info.type);
 
     if (!converted) {
-        // Intermediate untouched, no output, no temporary file.
+        // ToolFile untouched, no output, no temporary file.
         QCOMPARE(snapshot(dir.path()), before);
         return;
     }
     // A bilevel picture under jpg becomes a PNG, without loss.
-    const OutputTypeInfo& saved = savedAs(info.type, intermediate);
-    const QString output = FileFinder::titleOf(intermediate) + extensionOf(info.type, intermediate);
+    const OutputTypeInfo& saved = savedAs(info.type, toolFile);
+    const QString output = FileFinder::titleOf(toolFile) + extensionOf(info.type, toolFile);
     QCOMPARE(fixtures::entryNames(dir.path()), QStringList{output});
     const int tolerance = toleranceFor(saved.type);
     const int difference =
@@ -126,8 +126,8 @@ void TestConversion::ppmRewritesPpmInPlace()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const auto colour = writeIntermediate(dir.filePath("pdf-000.ppm"), Kind::Colour, 5);
-    const auto bitmap = writeIntermediate(dir.filePath("pdf-001.pbm"), Kind::Bitmap, 6);
+    const auto colour = writeToolFile(dir.filePath("pdf-000.ppm"), Kind::Colour, 5);
+    const auto bitmap = writeToolFile(dir.filePath("pdf-001.pbm"), Kind::Bitmap, 6);
     const QByteArray original = snapshot(dir.path()).value("pdf-000.ppm");
 
     convertIn(dir.path(), OutputType::Ppm);
@@ -162,10 +162,10 @@ void TestConversion::oneResultPerIntermediate()
     // The natural order puts pdf-2 between the others, so results of earlier
     // files would come up again if the folder were listed while writing.
     Expected expected;
-    expected["pdf-1"] = writeIntermediate(dir.filePath("pdf-1.ppm"), Kind::Colour, 7);
-    expected["pdf-2"] = writeIntermediate(dir.filePath("pdf-2.pgm"), Kind::Grey, 8);
-    expected["pdf-3"] = writeIntermediate(dir.filePath("pdf-3.pbm"), Kind::Bitmap, 9);
-    expected["pdf-10"] = writeIntermediate(dir.filePath("pdf-10.ppm"), Kind::Colour, 10);
+    expected["pdf-1"] = writeToolFile(dir.filePath("pdf-1.ppm"), Kind::Colour, 7);
+    expected["pdf-2"] = writeToolFile(dir.filePath("pdf-2.pgm"), Kind::Grey, 8);
+    expected["pdf-3"] = writeToolFile(dir.filePath("pdf-3.pbm"), Kind::Bitmap, 9);
+    expected["pdf-10"] = writeToolFile(dir.filePath("pdf-10.ppm"), Kind::Colour, 10);
 
     convertIn(dir.path(), info.type);
 
@@ -190,8 +190,8 @@ void TestConversion::upperCaseNames()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const auto colour = writeIntermediate(dir.filePath("PDF-001.PPM"), Kind::Colour, 14);
-    const auto bitmap = writeIntermediate(dir.filePath("PDF-002.PBM"), Kind::Bitmap, 15);
+    const auto colour = writeToolFile(dir.filePath("PDF-001.PPM"), Kind::Colour, 14);
+    const auto bitmap = writeToolFile(dir.filePath("PDF-002.PBM"), Kind::Bitmap, 15);
 
     convertIn(dir.path(), info.type);
 
@@ -222,9 +222,9 @@ void TestConversion::folderOutsideAscii()
     QVERIFY(QDir().mkpath(folder));
     const QDir dir(folder);
     Expected expected;
-    expected["pdf-000"] = writeIntermediate(dir.filePath("pdf-000.pbm"), Kind::Bitmap, 16);
-    expected["pdf-001"] = writeIntermediate(dir.filePath("pdf-001.pgm"), Kind::Grey, 17);
-    expected["pdf-002"] = writeIntermediate(dir.filePath("pdf-002.ppm"), Kind::Colour, 18);
+    expected["pdf-000"] = writeToolFile(dir.filePath("pdf-000.pbm"), Kind::Bitmap, 16);
+    expected["pdf-001"] = writeToolFile(dir.filePath("pdf-001.pgm"), Kind::Grey, 17);
+    expected["pdf-002"] = writeToolFile(dir.filePath("pdf-002.ppm"), Kind::Colour, 18);
 
     convertIn(folder, info.type);
 

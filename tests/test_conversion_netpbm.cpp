@@ -84,15 +84,15 @@ void TestConversionNetpbm::soundFileConvertsAsFreeImageDoes()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString intermediate = dir.filePath(name);
-    writeIntermediate(intermediate, Kind(kind), 60 + uint32_t(kind), ascii);
+    const QString toolFile = dir.filePath(name);
+    writeToolFile(toolFile, Kind(kind), 60 + uint32_t(kind), ascii);
 
     // What FreeImage's own load and save make of the same file.
     QTemporaryDir referenceDir;
     QVERIFY(referenceDir.isValid());
     const QString reference = referenceDir.filePath("reference");
     {
-        const FreeImageBitmap loaded = FreeImageBitmap::load(FIF_PPM, intermediate);
+        const FreeImageBitmap loaded = FreeImageBitmap::load(FIF_PPM, toolFile);
         QVERIFY(loaded);
         const FreeImageBitmap copy =
             info.convertTo24Bits ? loaded.convertTo24Bits() : FreeImageBitmap();
@@ -145,7 +145,7 @@ void TestConversionNetpbm::refusedFileStays()
     QVERIFY(fixtures::writeFile(dir.filePath("pdf-000.ppm"), file));
     // A sound neighbour shows that the pass did run.
     const Expected expected{
-        {"pdf-001", writeIntermediate(dir.filePath("pdf-001.pgm"), Kind::Grey, 71)}};
+        {"pdf-001", writeToolFile(dir.filePath("pdf-001.pgm"), Kind::Grey, 71)}};
     const QByteArray refused = snapshot(dir.path()).value("pdf-000.ppm");
 
     convertIn(dir.path(), info.type);
@@ -163,7 +163,7 @@ void TestConversionNetpbm::fifoDoesNotStopThePass()
     const QString fifo = dir.filePath("pdf-000.ppm");
     QVERIFY(fixtures::plantNonRegular(fifo, fixtures::NonRegular::Fifo));
     const Expected expected{
-        {"pdf-001", writeIntermediate(dir.filePath("pdf-001.ppm"), Kind::Colour, 72)}};
+        {"pdf-001", writeToolFile(dir.filePath("pdf-001.ppm"), Kind::Colour, 72)}};
 
     QVERIFY(Paths::setCurrent(dir.path()));
     fixtures::Watchdog watchdog(std::chrono::seconds(20), fifo);

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 // What the conversion pass leaves as it was: the tool's own files when they
-// are wanted, files that are not intermediates, and everything when a save
+// are wanted, files that are not tool files, and everything when a save
 // fails.
 class TestConversionUntouched : public QObject, public fixtures::ConversionFixture
 {
@@ -33,10 +33,10 @@ void TestConversionUntouched::pbmChangesNothing()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    writeIntermediate(dir.filePath("pdf-000.pbm"), Kind::Bitmap, 1);
-    writeIntermediate(dir.filePath("pdf-001.pgm"), Kind::Grey, 2);
-    writeIntermediate(dir.filePath("pdf-002.ppm"), Kind::Colour, 3);
-    writeIntermediate(dir.filePath("pdf-003.ppm"), Kind::Colour16, 4);
+    writeToolFile(dir.filePath("pdf-000.pbm"), Kind::Bitmap, 1);
+    writeToolFile(dir.filePath("pdf-001.pgm"), Kind::Grey, 2);
+    writeToolFile(dir.filePath("pdf-002.ppm"), Kind::Colour, 3);
+    writeToolFile(dir.filePath("pdf-003.ppm"), Kind::Colour16, 4);
     QImage picture(4, 3, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     QVERIFY(picture.save(dir.filePath("pdf-004.png"), "PNG"));
@@ -66,7 +66,7 @@ void TestConversionUntouched::foreignPngLeftAlone()
     picture.fill(QColor(200, 30, 90));
     QVERIFY(picture.save(dir.filePath("pdf-000.png"), "PNG"));
     const QByteArray png = snapshot(dir.path()).value("pdf-000.png");
-    writeIntermediate(dir.filePath("pdf-001.pbm"), Kind::Bitmap, 12);
+    writeToolFile(dir.filePath("pdf-001.pbm"), Kind::Bitmap, 12);
 
     convertIn(dir.path(), info.type);
 
@@ -103,7 +103,7 @@ void TestConversionUntouched::failedSaveKeepsIntermediate()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    writeIntermediate(dir.filePath("pdf-001.ppm"), Kind::Colour, 13);
+    writeToolFile(dir.filePath("pdf-001.ppm"), Kind::Colour, 13);
     const QString output = dir.filePath("pdf-001" + extensionOf(info.type));
     QString outputFolder = dir.path();
     if (obstacle == "older" || obstacle == "limit") {

@@ -1,4 +1,4 @@
-#include "engine/ConversionChoices.h"
+#include "engine/ConversionRules.h"
 #include "engine/ExtractionJob.h"
 #include "engine/ExtractionOptions.h"
 #include "engine/ToolFiles.h"
@@ -428,7 +428,7 @@ void TestExtractionChoices::keptAsIsOnlyWhatDrawsAsIs()
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name) + ".jpg");
         QVERIFY(fixtures::writeFile(path, c.bytes));
-        QVERIFY2(ConversionChoice::keepsAsIs(path) == c.kept, c.name);
+        QVERIFY2(ConversionRules::keepsAsIs(path) == c.kept, c.name);
     }
 }
 

@@ -29,7 +29,7 @@ struct Outcome
     ExtractionOutcome result;
     // Every entry of the folder and its bytes.
     QMap<QString, QByteArray> folder;
-    QByteArray toolSaid;
+    QByteArray toolMessages;
 };
 
 QMap<QString, QByteArray> contentsOf(const QString& folder)
@@ -147,7 +147,7 @@ Outcome TestExtractionPipelined::run(OutputType type, bool pipelined,
         return outcome;
     outcome.result = job.outcome();
     outcome.folder = contentsOf(folder.path());
-    outcome.toolSaid = tool.standardError();
+    outcome.toolMessages = tool.standardError();
     return outcome;
 }
 
@@ -261,8 +261,8 @@ void TestExtractionPipelined::pipelinedPassEqualsTheSequentialOne()
     QVERIFY(!pipelined.folder.isEmpty());
     // The first file's result was there before the tool wrote its last.
     if (OutputType(type) != OutputType::Pgm)
-        QVERIFY2(pipelined.toolSaid.contains("converted-while-running"),
-                 pipelined.toolSaid.constData());
+        QVERIFY2(pipelined.toolMessages.contains("converted-while-running"),
+                 pipelined.toolMessages.constData());
 
     QCOMPARE(pipelined.folder.keys(), sequential.folder.keys());
     for (auto it = sequential.folder.cbegin(); it != sequential.folder.cend(); ++it)

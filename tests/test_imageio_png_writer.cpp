@@ -21,8 +21,9 @@
 // for every kind of bitmap the conversion pass saves and for palettes, and
 // must not grow on photographs.
 namespace {
-// The flags the conversion pass saves PNG with (extraction/OutputType.cpp).
-constexpr int kPassFlags = 0x1000;
+// The flags the conversion pass saves PNG with (engine/OutputType.cpp):
+// FreeImage's defaults.
+constexpr int kPassFlags = 0;
 
 enum class Kind
 {
@@ -242,7 +243,8 @@ QString libpngDifference(const QByteArray& actual, const QByteArray& expected)
 
 FreeImageBitmap photoBitmap(QSize size, uint32_t seed)
 {
-    QImage image = fixtures::picture(fixtures::Variant::Photo, size, seed).convertToFormat(QImage::Format_RGB32);
+    QImage image = fixtures::picture(fixtures::Variant::Photo, size, seed)
+                       .convertToFormat(QImage::Format_RGB32);
     FreeImageBitmap wide(FreeImage_ConvertFromRawBits(
         image.bits(), image.width(), image.height(), int(image.bytesPerLine()), 32,
         FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE));
@@ -445,11 +447,11 @@ void TestPngWriter::savesThroughTheCheckedFileReplacement()
     const QByteArray saved = file.readAll();
     QCOMPARE(saved, writtenByWriter(bitmap.get()));
 
-    // An abandoned save writes nothing and leaves the older file be.
-    Cancellation abandon;
-    abandon.cancel();
+    // A cancelled save writes nothing and leaves the older file be.
+    Cancellation cancel;
+    cancel.cancel();
     const FreeImageBitmap other = makeBitmap(Kind::Grey, 50, 50, 2);
-    QVERIFY(!other.saveReplacing(FIF_PNG, path, kPassFlags, &abandon));
+    QVERIFY(!other.saveReplacing(FIF_PNG, path, kPassFlags, &cancel));
     file.close();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), saved);

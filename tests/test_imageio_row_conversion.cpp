@@ -114,9 +114,9 @@ void TestRowConversion::rowBatchesGiveTheWholePicturesFile_data()
     for (const auto& kind : kinds) {
         for (const auto& shape : shapes) {
             for (const FREE_IMAGE_FORMAT format : {FIF_PNG, FIF_JPEG}) {
-                // The pass's flags: 0x1000 for PNG, FreeImage's default for
-                // JPEG.
-                const int flags = format == FIF_PNG ? 0x1000 : 0;
+                // The pass's flags (engine/OutputType.cpp): FreeImage's
+                // defaults for PNG and JPEG alike.
+                const int flags = 0;
                 QTest::addRow("%s %dx%d batches of %d to %s", kind.name, shape.width, shape.height,
                               shape.batchRows, format == FIF_PNG ? "PNG" : "JPEG")
                     << int(kind.kind) << shape.width << shape.height << shape.batchRows

@@ -44,8 +44,8 @@ NetpbmFixture::Rgb16 ConversionFixture::decode(const QString& path, FREE_IMAGE_F
     return NetpbmFixture::toRgb16(bitmap.get());
 }
 
-NetpbmFixture::Rgb16 ConversionFixture::writeIntermediate(const QString& path, Kind kind,
-                                                          uint32_t seed, bool ascii)
+NetpbmFixture::Rgb16 ConversionFixture::writeToolFile(const QString& path, Kind kind, uint32_t seed,
+                                                      bool ascii)
 {
     const NetpbmFixture::Image image = picture(kind, QSize(kWidth, kHeight), seed);
     if (!NetpbmFixture::write(path, image, ascii))
@@ -64,17 +64,16 @@ QString ConversionFixture::extensionOf(OutputType type)
     return QString::fromLatin1(OutputTypes::info(type)->extension);
 }
 
-const OutputTypeInfo& ConversionFixture::savedAs(OutputType type, const QString& intermediate)
+const OutputTypeInfo& ConversionFixture::savedAs(OutputType type, const QString& toolFile)
 {
-    if (type == OutputType::Jpg &&
-        intermediate.endsWith(QLatin1String(".pbm"), Qt::CaseInsensitive))
+    if (type == OutputType::Jpg && toolFile.endsWith(QLatin1String(".pbm"), Qt::CaseInsensitive))
         return *OutputTypes::info(OutputType::Png);
     return *OutputTypes::info(type);
 }
 
-QString ConversionFixture::extensionOf(OutputType type, const QString& intermediate)
+QString ConversionFixture::extensionOf(OutputType type, const QString& toolFile)
 {
-    return QString::fromLatin1(savedAs(type, intermediate).extension);
+    return QString::fromLatin1(savedAs(type, toolFile).extension);
 }
 
 int ConversionFixture::toleranceFor(OutputType type)

@@ -12,7 +12,7 @@
 
 namespace fixtures {
 
-// What the tests of the conversion pass share: intermediates written as the
+// What the tests of the conversion pass share: tool files written as the
 // extraction tool writes them, and ways to look at a folder before and after.
 class ConversionFixture
 {
@@ -21,7 +21,7 @@ public:
     // Name -> content of every entry of a folder, hidden ones included; a
     // folder shows as "<folder>".
     using Snapshot = QMap<QString, QByteArray>;
-    // Title of an intermediate -> its pixels.
+    // Title of a tool file -> its pixels.
     using Expected = QMap<QString, NetpbmFixture::Rgb16>;
 
     static constexpr int kWidth = 37; // not a multiple of 8, so P4 rows carry padding
@@ -35,19 +35,19 @@ public:
 
     static Snapshot snapshot(const QString& folder);
     static NetpbmFixture::Rgb16 decode(const QString& path, FREE_IMAGE_FORMAT format);
-    // Writes an intermediate as the extraction tool would and gives back its
+    // Writes a tool file as the extraction tool would and gives back its
     // pixels for comparison.
-    static NetpbmFixture::Rgb16 writeIntermediate(const QString& path, Kind kind, uint32_t seed,
-                                                  bool ascii = false);
+    static NetpbmFixture::Rgb16 writeToolFile(const QString& path, Kind kind, uint32_t seed,
+                                              bool ascii = false);
     static void convertIn(const QString& folder, OutputType type);
     static QString extensionOf(OutputType type);
     // The row a tool file's result is saved by: the type's, but PNG's for a
     // bilevel one (.pbm) under Jpg, which is never saved as JPEG.
-    static const OutputTypeInfo& savedAs(OutputType type, const QString& intermediate);
-    static QString extensionOf(OutputType type, const QString& intermediate);
+    static const OutputTypeInfo& savedAs(OutputType type, const QString& toolFile);
+    static QString extensionOf(OutputType type, const QString& toolFile);
     // The largest difference of a sample a result may show: JPEG is lossy.
     static int toleranceFor(OutputType type);
-    // The folder holds exactly one result of the type for each intermediate,
+    // The folder holds exactly one result of the type for each tool file,
     // showing its pixels; the titles in `bilevel` were .pbm files.
     static void verifyResults(const QString& folder, const Expected& expected, OutputType type,
                               const QStringList& bilevel = {});

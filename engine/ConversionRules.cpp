@@ -1,4 +1,4 @@
-#include "engine/ConversionChoices.h"
+#include "engine/ConversionRules.h"
 
 #include "engine/OutputType.h"
 #include "imageio/HeaderReader.h"
@@ -19,27 +19,26 @@ int pngFlags()
 }
 } // namespace
 
-bool ConversionChoice::isToolJpeg(const FoundFile& file)
+bool ConversionRules::isToolJpeg(const FoundFile& file)
 {
     return hasSuffix(file.name, ".jpg");
 }
 
-bool ConversionChoice::isBilevelAsPng(const OutputTypeInfo& type, const FoundFile& file)
+bool ConversionRules::isBilevelAsPng(const OutputTypeInfo& type, const FoundFile& file)
 {
     return type.type == OutputType::Jpg && hasSuffix(file.name, ".pbm");
 }
 
-QString ConversionChoice::outputExtension(const OutputTypeInfo& type, const FoundFile& file)
+QString ConversionRules::outputExtension(const OutputTypeInfo& type, const FoundFile& file)
 {
     if (isBilevelAsPng(type, file))
         return QStringLiteral(".png");
     return QString::fromLatin1(type.extension);
 }
 
-ConversionChoice::Save ConversionChoice::saveFor(const OutputTypeInfo& type,
-                                                 const ConversionChoices& choices,
-                                                 const FoundFile& file,
-                                                 const FreeImageBitmap& loaded)
+ConversionRules::Save ConversionRules::saveFor(const OutputTypeInfo& type,
+                                               const ConversionChoices& choices,
+                                               const FoundFile& file, const FreeImageBitmap& loaded)
 {
     Save save{type.format, type.saveFlags, 0};
     if (isBilevelAsPng(type, file)) {
@@ -62,9 +61,9 @@ ConversionChoice::Save ConversionChoice::saveFor(const OutputTypeInfo& type,
     return save;
 }
 
-RowConversion::Target ConversionChoice::rowTarget(const OutputTypeInfo& type,
-                                                  const ConversionChoices& choices,
-                                                  const FoundFile& file)
+RowConversion::Target ConversionRules::rowTarget(const OutputTypeInfo& type,
+                                                 const ConversionChoices& choices,
+                                                 const FoundFile& file)
 {
     if (isBilevelAsPng(type, file))
         return {FIF_PNG, pngFlags(), false};
@@ -74,7 +73,7 @@ RowConversion::Target ConversionChoice::rowTarget(const OutputTypeInfo& type,
     return target;
 }
 
-bool ConversionChoice::keepsAsIs(const QString& jpegPath)
+bool ConversionRules::keepsAsIs(const QString& jpegPath)
 {
     const Expected<ImageFile> file = ImageFile::open(jpegPath);
     if (!file || !HeaderReader::readJpeg(*file))
@@ -88,7 +87,7 @@ bool ConversionChoice::keepsAsIs(const QString& jpegPath)
     return depth == 8 || depth == 24;
 }
 
-Expected<FreeImageBitmap> ConversionChoice::load(const FoundFile& file, const Cancellation* cancel)
+Expected<FreeImageBitmap> ConversionRules::load(const FoundFile& file, const Cancellation* cancel)
 {
     if (!isToolJpeg(file))
         return Netpbm::load(file.path, cancel);

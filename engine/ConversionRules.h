@@ -20,7 +20,7 @@ struct ConversionChoices
     bool keepJpeg = false;
 };
 
-namespace ConversionChoice {
+namespace ConversionRules {
 // The tool writes a JPEG image of the PDF as pdf-NNN.jpg when asked to
 // keep them; its other files are Netpbm files, pdf-NNN.p?m.
 bool isToolJpeg(const FoundFile& file);
@@ -58,4 +58,4 @@ bool keepsAsIs(const QString& jpegPath);
 
 // The picture in a tool file: Netpbm, or JPEG for the tool's .jpg.
 Expected<FreeImageBitmap> load(const FoundFile& file, const Cancellation* cancel);
-} // namespace ConversionChoice
+} // namespace ConversionRules
