@@ -29,15 +29,20 @@ gone() {
 
 # Presses Enter in the window captioned $1 until the one captioned $2 shows:
 # in a file dialog the first Enter may only close the completer's list.
+# Enter goes again only into $1 itself, given the keyboard first: once $1
+# has closed, a window it opened (the progress dialog, whose one button is
+# Cancel) may have the keyboard, and Enter there would cancel the run.
 advance() {
-    local attempt
+    local attempt id
     for attempt in 1 2 3; do
-        xdotool key Return
-        [ -n "$(window_named "$2" 4)" ] && return 0
-        if gone "$1"; then
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+        if [ -z "$id" ]; then
             [ -n "$(window_named "$2" 20)" ]
             return
         fi
+        xdotool windowfocus --sync "$id" 2>/dev/null || true
+        xdotool key Return
+        [ -n "$(window_named "$2" 10)" ] && return 0
     done
     return 1
 }
