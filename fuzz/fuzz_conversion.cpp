@@ -11,7 +11,6 @@
 #include "engine/OutputTypeInfo.h"
 #include "imageio/NetpbmFile.h"
 #include "support/ImageFixtures.h"
-#include "system/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,9 +29,6 @@ const char* const kExtensions[] = {"pbm", "pgm", "ppm", "pnm", "pam", "p"};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzFolder folder;
-    // The pass works in the current directory; libFuzzer may read its
-    // inputs by relative names, so the directory goes back after each run.
-    static const QString started = Paths::current();
     if (size < 2)
         return 0;
     const OutputTypeInfo& type = *OutputTypes::info(kTypes[data[0] % std::size(kTypes)]);
@@ -42,10 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray planted(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
     const bool sound = Netpbm::inspect(path).hasValue();
 
-    if (!Paths::setCurrent(folder.path()))
-        std::abort();
     ConvertIntermediates(type.type, folder.path(), 1);
-    Paths::setCurrent(started);
 
     // A bilevel picture under jpg is saved as PNG.
     const QString resultName =
