@@ -25,7 +25,7 @@
 //   bench_extraction_table [--rounds R] [--only photos|pages|huge]
 
 #include "BenchSupport.h"
-#include "engine/ChunkedToolRun.h"
+#include "engine/StagedToolRun.h"
 #include "engine/ConversionPass.h"
 #include "engine/ConvertIntermediates.h"
 #include "engine/ExtractionJob.h"
@@ -150,34 +150,28 @@ bool wholePass(const OutputTypeInfo& type, const QString& folder, bool freeImage
     return true;
 }
 
-// The extraction as the program runs it: pdfimages started, and the job
+// The extraction as the program runs it: pdfimages started, writing into a
+// staging folder whose files move in as they are finished, and the job
 // converting behind it.
 bool runJob(const Mode& mode, const QString& pdf, const QString& folder, int lastPage)
 {
-    ChildProcess tool;
-    std::optional<SingleToolRun> single;
-    std::unique_ptr<ChunkedToolRun> chunked;
     const ToolFiles::FolderState before = ToolFiles::in(folder);
     const auto arguments = [&pdf](const ToolChunks::PageRange& pages, const QString& root) {
         return QStringList{
             "-f", QString::number(pages.first), "-l", QString::number(pages.last), pdf, root};
     };
+    QList<ToolChunks::PageRange> chunks{{1, lastPage}};
+    int copies = 1;
     if (mode.tool == Tool::Chunked) {
-        const int copies = QThread::idealThreadCount();
-        const QList<ToolChunks::PageRange> chunks = ToolChunks::plan(1, lastPage, lastPage, copies);
+        copies = QThread::idealThreadCount();
+        chunks = ToolChunks::plan(1, lastPage, lastPage, copies);
         if (chunks.isEmpty())
             return false;
-        chunked =
-            std::make_unique<ChunkedToolRun>(kPdfimages, arguments, folder, chunks, false, copies);
-        if (!chunked->start())
-            return false;
-    } else {
-        if (!tool.start(kPdfimages, arguments({1, lastPage}, QDir(folder).filePath("pdf"))))
-            return false;
-        single.emplace(tool);
     }
-    ExtractionJob job(chunked ? static_cast<ToolRun&>(*chunked) : *single, mode.type, folder,
-                      before);
+    StagedToolRun run(kPdfimages, arguments, folder, chunks, false, copies);
+    if (!run.start())
+        return false;
+    ExtractionJob job(run, mode.type, folder, before);
     QEventLoop loop;
     QObject::connect(&job, &ExtractionJob::finished, &loop, &QEventLoop::quit);
     job.start();

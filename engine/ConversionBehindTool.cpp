@@ -34,7 +34,7 @@ void ConversionBehindTool::cancel()
 }
 
 void ConversionBehindTool::offer(const QList<FoundFile>& listing, const QStringList& writtenSince,
-                                 const QStringList& notWritten)
+                                 const QStringList& notWritten, bool lastFinished)
 {
     const OutputTypeInfo* type = OutputTypes::info(m_type);
     if (m_cancelled || !type)
@@ -43,7 +43,8 @@ void ConversionBehindTool::offer(const QList<FoundFile>& listing, const QStringL
     QSet<QString> passedOver = m_taken.names;
     passedOver.unite(QSet<QString>(notWritten.cbegin(), notWritten.cend()));
     const FinishedToolFiles::Ready ready = FinishedToolFiles::select(
-        *type, listing, QSet<QString>(written.cbegin(), written.cend()), m_earlier, passedOver);
+        *type, listing, QSet<QString>(written.cbegin(), written.cend()), m_earlier, passedOver,
+        lastFinished);
     for (const FoundFile& file : ready.files)
         m_taken.names.insert(file.name);
     m_taken.results.unite(QSet<QString>(ready.results.cbegin(), ready.results.cend()));

@@ -45,8 +45,9 @@ public:
     // A listing of the folder's tool files while the tool runs, with the
     // names written since the run began and those the tool said it could
     // not write.
+    // `lastFinished`: the tool's files reach the folder only once finished.
     void offer(const QList<FoundFile>& listing, const QStringList& writtenSince,
-               const QStringList& notWritten);
+               const QStringList& notWritten, bool lastFinished);
     // The tool has ended: nothing more is offered.
     void close();
 

@@ -5,11 +5,13 @@
 #include "engine/ConversionRules.h"
 #include "engine/OutputTypeInfo.h"
 #include "engine/SkipRemoval.h"
+#include "engine/StagingFolder.h"
 #include "engine/ToolFollower.h"
 #include "engine/ToolLaunch.h"
 #include "system/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +20,8 @@ ExtractionJob::ExtractionJob(ExtractionRequest request, int workers)
     : m_request(std::move(request)), m_workers(workers)
 {
     m_request.options = m_request.options.normalized();
+    m_request.pdfPath = QFileInfo(m_request.pdfPath).absoluteFilePath();
+    m_request.outputFolder = QFileInfo(m_request.outputFolder).absoluteFilePath();
     const QString toolPath = Paths::findTool(m_request.toolDirectory, QStringLiteral("pdfimages"));
     m_plainStarter = [toolPath, request = m_request](ChildProcess& tool, const QString& root) {
         return tool.start(toolPath, request.plainToolArguments(root));
@@ -44,7 +48,7 @@ ExtractionJob::ExtractionJob(std::unique_ptr<ToolRun> ownRun, ToolRun* tool, Out
       m_tool(m_run ? m_run.get() : tool)
 {
     m_request.type = type;
-    m_request.outputFolder = outputFolder;
+    m_request.outputFolder = QFileInfo(outputFolder).absoluteFilePath();
 }
 
 ExtractionJob::~ExtractionJob() = default;
@@ -52,6 +56,11 @@ ExtractionJob::~ExtractionJob() = default;
 int ExtractionJob::defaultWorkers()
 {
     return ConversionPass::defaultWorkers();
+}
+
+int ExtractionJob::otherRunsIn(const QString& folder)
+{
+    return StagingFolder::sweep(folder).live;
 }
 
 void ExtractionJob::setOptions(const ExtractionOptions& options)
@@ -77,13 +86,27 @@ ToolFileSelection::Choices ExtractionJob::selectionChoices() const
 
 void ExtractionJob::start()
 {
+    Expected<std::shared_ptr<const OutputFolder>> folder =
+        OutputFolder::open(m_request.outputFolder);
+    if (!folder) {
+        m_outcome.stop = folder.failure().error == ENOENT
+                             ? ExtractionOutcome::Stop::FolderGone
+                             : ExtractionOutcome::Stop::FolderNotEntered;
+        m_outcome.failure = folder.failure();
+        QMetaObject::invokeMethod(this, &ExtractionJob::conclude, Qt::QueuedConnection);
+        return;
+    }
+    m_outputFolder = *folder;
     if (m_tool) {
         follow(*m_tool);
         return;
     }
+    // Nothing that runs now is shown or counted.
+    StagingFolder::sweep(m_request.outputFolder);
     // What the folder held before, to tell the files this run's tool writes.
     m_before = ToolFiles::in(m_request.outputFolder, m_request.keepsToolJpeg());
-    m_launch = std::make_unique<ToolLaunch>(m_request, ConversionPass::defaultWorkers());
+    m_launch = std::make_unique<ToolLaunch>(m_request, m_outputFolder,
+                                            ConversionPass::defaultWorkers());
     connect(m_launch.get(), &ToolLaunch::finished, this, &ExtractionJob::launched);
     m_launch->start();
 }
@@ -124,8 +147,9 @@ void ExtractionJob::follow(ToolRun& tool)
                                                 m_behind ? &m_behind->taken() : nullptr);
     if (m_behind) {
         connect(m_follower.get(), &ToolFollower::listed, m_behind.get(),
-                [this](const QList<FoundFile>& files, const QStringList& writtenSince) {
-                    m_behind->offer(files, writtenSince, m_follower->reportedNotWritten());
+                [this, &tool](const QList<FoundFile>& files, const QStringList& writtenSince) {
+                    m_behind->offer(files, writtenSince, m_follower->reportedNotWritten(),
+                                    tool.movesInFinishedFiles());
                 });
         connect(m_follower.get(), &ToolFollower::toolEnded, m_behind.get(),
                 &ConversionBehindTool::close);
@@ -138,6 +162,7 @@ void ExtractionJob::follow(ToolRun& tool)
 void ExtractionJob::followed()
 {
     const Expected<ToolOutcome>& tool = *m_follower->outcome();
+    m_outcome.movedInBeforeLoss = m_tool->lostOutputFolder() ? m_tool->filesMovedIn() : 0;
     if (!tool) {
         m_outcome.stop = tool.failure().error == ENOENT ? ExtractionOutcome::Stop::FolderGone
                                                         : ExtractionOutcome::Stop::FolderNotEntered;
@@ -160,7 +185,7 @@ void ExtractionJob::followed()
                 unusual << name;
         }
         if (!unusual.isEmpty()) {
-            m_rerun = std::make_unique<PlainRerun>(m_plainStarter, m_request.outputFolder, unusual);
+            m_rerun = std::make_unique<PlainRerun>(m_plainStarter, m_outputFolder, unusual);
             connect(m_rerun.get(), &PlainRerun::finished, this, &ExtractionJob::rerunEnded);
             m_rerun->start();
             return;

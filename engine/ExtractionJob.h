@@ -2,6 +2,7 @@
 
 #include "engine/ExtractionOutcome.h"
 #include "engine/ExtractionRequest.h"
+#include "engine/OutputFolder.h"
 #include "engine/PlainRerun.h"
 #include "engine/ToolFileSelection.h"
 #include "engine/ToolFiles.h"
@@ -34,7 +35,9 @@ class ExtractionJob : public QObject
 {
     Q_OBJECT
 public:
-    // A run that starts the tool itself, as the request says.
+    // A run that starts the tool itself, as the request says; its PDF and
+    // folder are made absolute here, once, so that nothing depends on the
+    // current directory after.
     explicit ExtractionJob(ExtractionRequest request, int workers = defaultWorkers());
     // A job that follows a tool the caller started, one process or a run of
     // several; `before` is the folder as it was before the tool started.
@@ -45,6 +48,9 @@ public:
     ~ExtractionJob() override;
 
     static int defaultWorkers();
+    // Removes the staging folders in `folder` that runs now gone left
+    // behind, and tells how many other live runs write into it.
+    static int otherRunsIn(const QString& folder);
 
     // Before start(), for a job that follows a tool; the defaults unless set.
     void setOptions(const ExtractionOptions& options);
@@ -83,6 +89,7 @@ private:
     void tally();
 
     ExtractionRequest m_request;
+    std::shared_ptr<const OutputFolder> m_outputFolder;
     int m_workers;
     ToolFiles::FolderState m_before;
     std::unique_ptr<ToolRun> m_run;

@@ -63,6 +63,9 @@ struct ExtractionOutcome
     };
     Stop stop = Stop::None;
     std::optional<Failure> failure;
+    // FolderGone while the tool ran: the files that had moved in went with
+    // the folder.
+    int movedInBeforeLoss = 0;
     bool cancelled = false;
     ToolOutcome tool;
     // JPEG files of the tool's that could not be kept as they are, and were

@@ -29,6 +29,11 @@ QStringList ExtractionRequest::toolArguments() const
     return argumentsFor(options, imageRoot(QFileInfo(outputFolder).absoluteFilePath()));
 }
 
+QStringList ExtractionRequest::toolArgumentsUnder(const QString& root) const
+{
+    return argumentsFor(options, root);
+}
+
 QStringList ExtractionRequest::toolArguments(const ToolChunks::PageRange& pages,
                                              const QString& root) const
 {

@@ -31,6 +31,8 @@ struct ExtractionRequest
     // through a shell; absolute paths never begin with '-', so the tool
     // cannot take either path for an option.
     QStringList toolArguments() const;
+    // The same, writing under `imageRoot`.
+    QStringList toolArgumentsUnder(const QString& imageRoot) const;
     // The same over `pages`, writing under `imageRoot`.
     QStringList toolArguments(const ToolChunks::PageRange& pages, const QString& imageRoot) const;
     // The arguments of the plain re-run: as the run's, without keeping JPEG

@@ -11,7 +11,7 @@ namespace FinishedToolFiles {
 
 Ready select(const OutputTypeInfo& type, const QList<FoundFile>& listing,
              const QSet<QString>& ofThisRun, const QStringList& earlier,
-             const QSet<QString>& passedOver)
+             const QSet<QString>& passedOver, bool lastFinished)
 {
     QList<FoundFile> finished;
     for (const FoundFile& file : listing) {
@@ -20,7 +20,8 @@ Ready select(const OutputTypeInfo& type, const QList<FoundFile>& listing,
     }
     if (finished.isEmpty())
         return {};
-    finished.removeLast();
+    if (!lastFinished)
+        finished.removeLast();
 
     const auto resultOf = [&type](const QString& name) {
         const QString title = QFileInfo(name).completeBaseName();

@@ -6,15 +6,18 @@
 #include "system/Paths.h"
 
 #include <QDir>
-#include <filesystem>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 // A kill takes effect at once; the wait only collects the process.
 constexpr int kKilledWaitMilliseconds = 2000;
 } // namespace
 
-PlainRerun::PlainRerun(Starter starter, const QString& outputFolder, QStringList jpegFiles)
-    : m_starter(std::move(starter)), m_outputFolder(outputFolder), m_jpegFiles(std::move(jpegFiles))
+PlainRerun::PlainRerun(Starter starter, std::shared_ptr<const OutputFolder> outputFolder,
+                       QStringList jpegFiles)
+    : m_starter(std::move(starter)), m_outputFolder(std::move(outputFolder)),
+      m_jpegFiles(std::move(jpegFiles))
 {
 }
 
@@ -28,18 +31,16 @@ PlainRerun::~PlainRerun()
 
 void PlainRerun::start()
 {
-    // Its name matches no pattern of the tool's or the view's.
-    auto folder = std::make_unique<QTemporaryDir>(
-        QDir(m_outputFolder).filePath(QStringLiteral(".orvane-pixels-XXXXXX")));
-    if (!folder->isValid()) {
-        qCDebug(lcEngine) << "no folder for the tool's pixels:" << folder->errorString();
+    Expected<std::unique_ptr<StagingFolder>> folder = StagingFolder::make(m_outputFolder);
+    if (!folder) {
+        qCDebug(lcEngine) << "no folder for the tool's pixels:" << folder.failure().text();
         QMetaObject::invokeMethod(this, &PlainRerun::finish, Qt::QueuedConnection);
         return;
     }
     auto tool = std::make_unique<ChildProcess>();
     connect(tool.get(), &ChildProcess::ended, this, &PlainRerun::ended, Qt::QueuedConnection);
     const Expected<void> started =
-        m_starter(*tool, QDir(folder->path()).filePath(QStringLiteral("pdf")));
+        m_starter(*tool, QDir((*folder)->path()).filePath(QStringLiteral("pdf")));
     if (!started) {
         qCDebug(lcEngine) << "the tool did not start again for its pixels:"
                           << started.failure().text();
@@ -47,7 +48,7 @@ void PlainRerun::start()
         return;
     }
     m_tool = std::move(tool);
-    m_folder = std::move(folder);
+    m_folder = std::move(*folder);
     if (m_tool->hasEnded())
         QMetaObject::invokeMethod(this, &PlainRerun::ended, Qt::QueuedConnection);
 }
@@ -73,16 +74,16 @@ void PlainRerun::ended()
             qCDebug(lcEngine) << "no pixels of the tool's for" << name;
             continue;
         }
-        const QString target = QDir(m_outputFolder).filePath(pixels[0].name);
-        std::error_code error;
-        std::filesystem::rename(Paths::toFilesystem(pixels[0].path), Paths::toFilesystem(target),
-                                error);
-        if (error) {
-            qCDebug(lcEngine) << "the tool's pixels for" << name
-                              << "stay apart:" << QString::fromStdString(error.message());
+        // Through the handle on the output folder, replacing whatever holds
+        // the name.
+        if (std::rename(Paths::toNative(pixels[0].path).constData(),
+                        Paths::toNative(m_outputFolder->reach(pixels[0].name)).constData()) != 0) {
+            qCDebug(lcEngine) << "the tool's pixels for" << name << "stay apart:"
+                              << Failure::ofErrno(QStringLiteral("rename"), errno).text();
             continue;
         }
-        const Expected<void> removed = Paths::removeFile(QDir(m_outputFolder).filePath(name));
+        const Expected<void> removed =
+            Paths::removeFile(QDir(m_outputFolder->path()).filePath(name));
         if (!removed)
             qCDebug(lcEngine) << "a JPEG file converted from the tool's pixels stays:"
                               << removed.failure().text();

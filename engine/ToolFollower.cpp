@@ -162,7 +162,10 @@ void ToolFollower::ended()
     emit toolEnded();
     emit progressed();
 
-    const Expected<void> folder = enterable(m_outputFolder);
+    const Expected<void> folder =
+        m_tool.lostOutputFolder()
+            ? Failure::ofErrno(QStringLiteral("%1 left its place").arg(m_outputFolder), ENOENT)
+            : enterable(m_outputFolder);
     if (!folder) {
         m_outcome.emplace(folder.failure());
         finish();

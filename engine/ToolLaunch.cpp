@@ -1,6 +1,6 @@
 #include "engine/ToolLaunch.h"
 
-#include "engine/ChunkedToolRun.h"
+#include "engine/StagedToolRun.h"
 #include "engine/EngineThreads.h"
 #include "engine/Logging.h"
 #include "engine/PdfPages.h"
@@ -9,8 +9,9 @@
 
 #include <QFileInfo>
 
-ToolLaunch::ToolLaunch(ExtractionRequest request, int copies)
-    : m_request(std::move(request)),
+ToolLaunch::ToolLaunch(ExtractionRequest request, std::shared_ptr<const OutputFolder> outputFolder,
+                       int copies)
+    : m_request(std::move(request)), m_outputFolder(std::move(outputFolder)),
       m_toolPath(Paths::findTool(m_request.toolDirectory, QStringLiteral("pdfimages"))),
       m_copies(copies)
 {
@@ -69,32 +70,31 @@ void ToolLaunch::startCopies(int pageCount)
 {
     if (m_cancelled || m_run)
         return;
-    const QList<ToolChunks::PageRange> chunks =
-        ToolChunks::plan(m_request.options.searchedFirstPage(),
-                         m_request.options.searchedLastPage(), pageCount, m_copies);
-    if (!chunks.isEmpty()) {
-        const ExtractionRequest request = m_request;
-        auto chunked = std::make_unique<ChunkedToolRun>(
-            m_toolPath,
-            [request](const ToolChunks::PageRange& pages, const QString& imageRoot) {
-                return request.toolArguments(pages, imageRoot);
-            },
-            QFileInfo(m_request.outputFolder).absoluteFilePath(), chunks,
-            m_request.options.pageNames, m_copies);
-        // Where the chunks cannot run, one copy of the tool still may, and
-        // says what goes wrong as it always has.
-        if (chunked->start()) {
-            done(std::unique_ptr<ToolRun>(std::move(chunked)));
-            return;
-        }
+    const int first = m_request.options.searchedFirstPage();
+    const int last = m_request.options.searchedLastPage();
+    QList<ToolChunks::PageRange> chunks = ToolChunks::plan(first, last, pageCount, m_copies);
+    StagedToolRun::Arguments arguments;
+    if (chunks.isEmpty()) {
+        // One copy over the pages as the options give them, to the end when
+        // they say so.
+        chunks = {{first, last}};
+        arguments = [request = m_request](const ToolChunks::PageRange&, const QString& root) {
+            return request.toolArgumentsUnder(root);
+        };
+    } else {
+        arguments = [request = m_request](const ToolChunks::PageRange& pages,
+                                          const QString& root) {
+            return request.toolArguments(pages, root);
+        };
     }
-    auto process = std::make_unique<ChildProcess>();
-    const Expected<void> started = process->start(m_toolPath, m_request.toolArguments());
+    auto run = std::make_unique<StagedToolRun>(m_toolPath, std::move(arguments), m_outputFolder,
+                                               chunks, m_request.options.pageNames, m_copies);
+    const Expected<void> started = run->start();
     if (!started) {
         done(started.failure());
         return;
     }
-    done(std::unique_ptr<ToolRun>(std::make_unique<SingleToolRun>(std::move(process))));
+    done(std::unique_ptr<ToolRun>(std::move(run)));
 }
 
 void ToolLaunch::done(Expected<std::unique_ptr<ToolRun>> run)

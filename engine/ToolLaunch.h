@@ -2,6 +2,7 @@
 
 #include "engine/ExtractionRequest.h"
 #include "engine/ExtractionStep.h"
+#include "engine/OutputFolder.h"
 #include "engine/ToolRun.h"
 #include "system/BackgroundTask.h"
 #include "system/Failure.h"
@@ -10,17 +11,18 @@
 #include <memory>
 #include <optional>
 
-// The first step of a run: starts the tool for a request. One copy searches
-// the pages chosen, or several copies search chunks of them when they are
-// many and the machine has the cores; chunks need the PDF's page count,
-// which is read off the user-interface thread. A PDF that keeps the count
-// longer than a user waits for it is searched by one copy.
+// The first step of a run: starts the tool for a request (StagedToolRun).
+// One copy searches the pages chosen, or several copies search chunks of
+// them when they are many and the machine has the cores; chunks need the
+// PDF's page count, which is read off the user-interface thread. A PDF that
+// keeps the count longer than a user waits for it is searched by one copy.
 class ToolLaunch : public ExtractionStep
 {
     Q_OBJECT
 public:
     // `copies`: how many copies of the tool may run at once.
-    ToolLaunch(ExtractionRequest request, int copies);
+    ToolLaunch(ExtractionRequest request, std::shared_ptr<const OutputFolder> outputFolder,
+               int copies);
     ~ToolLaunch() override;
 
     void start() override;
@@ -39,6 +41,7 @@ private:
     void done(Expected<std::unique_ptr<ToolRun>> run);
 
     ExtractionRequest m_request;
+    std::shared_ptr<const OutputFolder> m_outputFolder;
     QString m_toolPath;
     int m_copies;
     BackgroundTask m_count;

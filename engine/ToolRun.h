@@ -29,6 +29,13 @@ public:
     // are named as the tool names them ("pdf-*"). Listing them is safe from
     // any thread while it runs; a folder may be gone by then.
     virtual QStringList stagingFolders() const { return {}; }
+    // Whether its files reach the output folder only once it has finished
+    // them; otherwise the file it writes now is there as well.
+    virtual bool movesInFinishedFiles() const { return false; }
+    // Whether it stopped because the output folder went from its path.
+    virtual bool lostOutputFolder() const { return false; }
+    // How many of its files have moved into the output folder.
+    virtual int filesMovedIn() const { return 0; }
 
 signals:
     void errorLine(const QByteArray& line);

@@ -1,4 +1,5 @@
-#include "engine/ChunkedToolRun.h"
+#include "engine/StagedToolRun.h"
+#include "engine/StagingFolder.h"
 #include "engine/ExtractionJob.h"
 #include "engine/PdfPages.h"
 #include "engine/ToolChunks.h"
@@ -72,7 +73,7 @@ QStringList options(bool pageNames)
 }
 
 // Runs the chunks to their end; the run's outcome.
-ChildProcess::Outcome runChunks(ChunkedToolRun& run)
+ChildProcess::Outcome runChunks(StagedToolRun& run)
 {
     QSignalSpy ended(&run, &ToolRun::ended);
     if (!run.start())
@@ -85,7 +86,7 @@ ChildProcess::Outcome runChunks(ChunkedToolRun& run)
 bool stagingLeft(const QString& folder)
 {
     return !QDir(folder)
-                .entryList({QString::fromLatin1(ChunkedToolRun::kStagingPrefix) + "*"},
+                .entryList({QString::fromLatin1(StagingFolder::kPrefix) + "*"},
                            QDir::AllEntries | QDir::Hidden)
                 .isEmpty();
 }
@@ -101,7 +102,7 @@ QByteArray chunkTool(int page, const QByteArray& then)
            QByteArray::number(page) + " ]; then " + then + "; fi\n";
 }
 
-ChunkedToolRun::Arguments standInArguments()
+StagedToolRun::Arguments standInArguments()
 {
     return [](const PageRange& pages, const QString& root) {
         return QStringList{"-f",       QString::number(pages.first),
@@ -294,7 +295,7 @@ void TestExtractionChunked::chunksEqualOneRun()
 
     const QList<PageRange> chunks = ToolChunks::plan(1, 0, 13, copies);
     QVERIFY(chunks.size() > 2);
-    ChunkedToolRun run(
+    StagedToolRun run(
         realTool(),
         [&](const PageRange& pages, const QString& root) {
             return QStringList{"-f", QString::number(pages.first), "-l",
@@ -337,7 +338,7 @@ void TestExtractionChunked::failedChunkEndsTheRun()
     QTemporaryDir folder;
     QVERIFY(programDir.isValid() && folder.isValid());
     QVERIFY(fixtures::writeStandInTool(programDir.path(), chunkTool(5, failure), true));
-    ChunkedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
+    StagedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
                        folder.path(), {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, false, 2);
     QList<QByteArray> said;
     connect(&run, &ToolRun::errorLine, this, [&said](const QByteArray& line) { said << line; });
@@ -373,7 +374,7 @@ void TestExtractionChunked::chunkNotStartedIsTold()
             "if [ \"$first\" = 1 ]; then i=0; while [ ! -e \"$0.third\" ] && [ $i -lt 600 ]; "
             "do sleep 0.05; i=$((i+1)); done; chmod a-x \"$0\"; fi\n",
         true));
-    ChunkedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
+    StagedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
                        folder.path(), {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, false, 2);
     const ChildProcess::Outcome outcome = runChunks(run);
     QCOMPARE(outcome.kind, ChildProcess::Outcome::FailedToStart);
@@ -398,7 +399,7 @@ void TestExtractionChunked::killLeavesNoStaging()
     // Chunk 1 ends at once; chunks 2 and 3 write their picture and wait.
     QVERIFY(fixtures::writeStandInTool(programDir.path(),
                                        chunkTool(1, "exit 0") + "exec sleep 60\n", true));
-    ChunkedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
+    StagedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
                        folder.path(), {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, false, 2);
     QSignalSpy ended(&run, &ToolRun::ended);
     QVERIFY(run.start());
@@ -406,7 +407,7 @@ void TestExtractionChunked::killLeavesNoStaging()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath("pdf-000.pgm")), 20000);
     const QString staging =
         QDir(folder.path())
-            .entryList({QString::fromLatin1(ChunkedToolRun::kStagingPrefix) + "*"},
+            .entryList({QString::fromLatin1(StagingFolder::kPrefix) + "*"},
                        QDir::Dirs | QDir::Hidden)
             .value(0);
     QVERIFY(!staging.isEmpty());
@@ -417,7 +418,9 @@ void TestExtractionChunked::killLeavesNoStaging()
     run.kill();
     QVERIFY(ended.wait(20000));
     QCOMPARE(run.outcome().kind, ChildProcess::Outcome::Crashed);
-    QCOMPARE(contentsOf(folder.path()).keys(), QStringList{"pdf-000.pgm"});
+    // What the chunk whose turn it was wrote stays, as one copy killed there
+    // would leave it; the chunk after it leaves nothing.
+    QCOMPARE(contentsOf(folder.path()).keys(), (QStringList{"pdf-000.pgm", "pdf-001.pgm"}));
     QVERIFY(!stagingLeft(folder.path()));
 }
 
@@ -435,7 +438,7 @@ void TestExtractionChunked::stagedFilesCountAsWritten()
         chunkTool(1, "i=0; while [ ! -e '" + QFile::encodeName(go) +
                          "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done"),
         true));
-    ChunkedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
+    StagedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
                        folder.path(), {{1, 2}, {3, 4}}, false, 2);
     QVERIFY(run.start());
     ExtractionJob job(run, OutputType::Png, folder.path(), {});

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <optional>
 
@@ -189,19 +190,20 @@ void TestExtractionTold::failedConversionIsTold()
 }
 
 // What becomes of the output folder once the tool has written its file.
+// What becomes of the output folder ("$OUT" in the stand-in) once the tool
+// has written its file.
 void TestExtractionTold::folderGoneWhileToolRuns_data()
 {
     QTest::addColumn<QByteArray>("then");
     QTest::addColumn<QString>("told"); // %1: the output folder
-    QTest::newRow("removed") << QByteArray("rm -rf \"$(dirname \"$6\")\"")
-                             << QString::fromUtf8("图片提取失败：输出文件夹已不存在。");
-    // Something else took its name: it cannot be entered, and the run says
-    // so rather than ending without a word.
+    const QString gone = QString::fromUtf8("图片提取失败：输出文件夹已不存在。");
+    QTest::newRow("removed") << QByteArray("rm -rf \"$OUT\"") << gone;
+    QTest::newRow("moved away") << QByteArray("mv \"$OUT\" \"$OUT.moved\"") << gone;
+    // Another folder took its name: the run never writes there.
+    QTest::newRow("another folder in its place")
+        << QByteArray("mv \"$OUT\" \"$OUT.moved\" && mkdir \"$OUT\"") << gone;
     QTest::newRow("a file in its place")
-        << QByteArray("mv \"$(dirname \"$6\")\" \"$(dirname \"$6\").moved\" && "
-                      "touch \"$(dirname \"$6\")\"")
-        << QString::fromUtf8(
-               "图片提取失败：无法进入输出文件夹 %1，pdfimages 写出的文件保留在文件夹中。");
+        << QByteArray("mv \"$OUT\" \"$OUT.moved\" && touch \"$OUT\"") << gone;
 }
 
 void TestExtractionTold::folderGoneWhileToolRuns()
@@ -210,10 +212,15 @@ void TestExtractionTold::folderGoneWhileToolRuns()
     QFETCH(QString, told);
     QTemporaryDir programDir;
     QVERIFY(programDir.isValid());
-    QVERIFY(fixtures::writeStandInTool(
-        programDir.path(), "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n" + then + "\n", true));
     ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
+    QVERIFY(fixtures::writeStandInTool(
+        programDir.path(),
+        "OUT='" + QFile::encodeName(run.folder()) +
+            "'\n"
+            "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n" +
+            then + "\nsleep 1\nprintf 'P1\\n2 1\\n0 1\\n' > \"$6-001.pbm\"\n",
+        true));
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
 
@@ -224,6 +231,16 @@ void TestExtractionTold::folderGoneWhileToolRuns()
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::Warning);
     QCOMPARE(run.finishedFolder(), QString());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    // Nothing of the run's reached a folder that took the name, and nothing
+    // stays where the folder went but what had moved in.
+    const QFileInfo atPath(run.folder());
+    if (atPath.isDir())
+        QCOMPARE(fixtures::entryNames(run.folder()), QStringList());
+    if (QFileInfo(run.folder() + ".moved").isDir())
+        QVERIFY(!QDir(run.folder() + ".moved")
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .join(' ')
+                     .contains(".orvane-staging-"));
 }
 
 void TestExtractionTold::lockedPdfAsksForPassword_data()
@@ -306,10 +323,14 @@ void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
     QVERIFY(fixtures::writeFile(source.filePath("pdf-000.ppm"), complete));
     QVERIFY(fixtures::writeFile(source.filePath("pdf-001.ppm"), cutOff));
     QVERIFY(fixtures::writeFile(source.filePath("cut-off"), cutOff));
+    ExtractionRun run(&m_owner, programDir.path());
+    QVERIFY(run.prepare(m_fixture.pdf().bytes()));
+    const QByteArray resultPath = QFile::encodeName(QDir(run.folder()).filePath("pdf-000.png"));
     const QByteArray waitForResult =
-        "i=0\nwhile [ ! -e \"$6-000.png\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
-        "[ -e \"$6-000.png\" ] && echo converted-while-running >&2\n"
-        "cp '" +
+        "i=0\nwhile [ ! -e '" + resultPath +
+        "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+        "[ -e '" +
+        resultPath + "' ] && echo converted-while-running >&2\ncp '" +
         QFile::encodeName(source.filePath("cut-off")) + "' \"$6-002.ppm\"\nexec sleep 60\n";
     QVERIFY(fixtures::writeStandInTool(programDir.path(),
                                        "cp '" + QFile::encodeName(source.filePath("pdf-000.ppm")) +
@@ -317,8 +338,6 @@ void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
                                            QFile::encodeName(source.filePath("pdf-001.ppm")) +
                                            "' \"$(dirname \"$6\")\"\n" + waitForResult,
                                        true));
-    ExtractionRun run(&m_owner, programDir.path());
-    QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     // Named like the tool's files and cut off too, but there before the run.
     const QString earlier = QDir(run.folder()).filePath("pdf-009.ppm");
     QVERIFY(fixtures::writeFile(earlier, cutOff));
@@ -329,7 +348,11 @@ void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
             dialog.reject();
     };
 
+    QElapsedTimer timer;
+    timer.start();
     QVERIFY(run.run());
+    // The first file's result came while the tool ran, not after its wait.
+    QVERIFY(timer.elapsed() < 20000);
     const fixtures::PromptScript& script = run.script();
     QCOMPARE(script.messages.size(), 1);
     QCOMPARE(script.messages[0].text, ExtractionFixture::cancelled(1, 0));

@@ -151,8 +151,12 @@ if start_extraction "$out" "$standin"; then
     else
         fail "the completion box did not close"
     fi
-    printf '%s\n' -f 1 -l 3 "$pdf" "$out/pdf" >"$scratch/expected-arguments"
-    if cmp -s "$scratch/expected-arguments" "$scratch/tool-arguments"; then
+    # The tool writes into a private staging folder inside the output
+    # folder, whose files move in when it has finished them.
+    root=$(sed -n 6p "$scratch/tool-arguments" 2>/dev/null)
+    printf '%s\n' -f 1 -l 3 "$pdf" "$root" >"$scratch/expected-arguments"
+    if cmp -s "$scratch/expected-arguments" "$scratch/tool-arguments" &&
+        [[ $root == "$out"/.orvane-staging-??????/0/pdf ]]; then
         pass "the stand-in pdfimages ran with -f 1 -l 3 PDF ROOT"
     else
         fail "pdfimages arguments: $(cat "$scratch/tool-arguments" 2>/dev/null || echo none)"
