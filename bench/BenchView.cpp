@@ -75,8 +75,8 @@ ImageDecoder::Result decodeAsView(const QString& path)
 
 ShownView::ShownView(const QString& folder, int index)
 {
-    document.m_strImageFolder = folder;
-    document.m_nImageIndex = index;
+    document.browse(folder, index);
+    document.waitForListing();
     view = std::make_unique<COrvaneView>(&document);
     view->resize(kViewSize);
     view->show();
