@@ -47,8 +47,8 @@ BackgroundPool::~BackgroundPool()
     m_pool->clear();
     if (m_pool->waitForDone(kShutdownWaitMs))
         return;
-    qCWarning(lcSystem) << "a background task ran on past" << kShutdownWaitMs
-                        << "ms after its owner went; its pool finishes on its own";
+    qCDebug(lcSystem) << "a background task ran on past" << kShutdownWaitMs
+                      << "ms after its owner went; its pool finishes on its own";
     std::lock_guard lock(pools.mutex);
     pools.pools.push_back(std::move(m_pool));
 }

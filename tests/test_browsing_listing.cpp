@@ -27,8 +27,8 @@ QStringList names(const QList<FoundFile>& listing)
 }
 } // namespace
 
-// The view lists its folder at every repaint but takes the listing anew
-// only when the folder has changed.
+// The folder's listing is taken anew only when the folder has changed, and
+// what the view draws follows every change.
 class TestBrowsingListing : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
