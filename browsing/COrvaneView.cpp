@@ -64,7 +64,8 @@ void COrvaneView::OnDraw(QPainter& painter)
 {
     ShownName shownName(*this);
     // What the status bar says, and the note the view shows, follow every
-    // draw, however it ends.
+    // draw, however it ends. (The view's own account of what it drew: the
+    // browsing state is only read here.)
     QString where;
     QString note;
     struct Told
@@ -84,6 +85,7 @@ void COrvaneView::OnDraw(QPainter& painter)
         return;
     const FoundFile* entry = m_document->shownEntry();
     if (!entry) {
+        m_images->showNone();
         // A run that found nothing says so where the pictures would be.
         note = m_document->emptyFolderNote();
         drawNote(painter, note);

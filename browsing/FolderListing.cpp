@@ -4,6 +4,7 @@
 #include "system/Failure.h"
 
 #include <QDir>
+#include <utility>
 
 namespace {
 const QString kImagePattern = QStringLiteral("pdf-*.*");
@@ -96,7 +97,9 @@ void FolderListing::take(const QString& folder, Listed result)
     }
     // A folder made after it was chosen is watched from its first listing.
     watch();
-    if (m_again)
+    // Asked again while this one was taken: listed again unless nothing
+    // changed since.
+    if (std::exchange(m_again, false) && (!m_last || !ListingCache::stillHolds(*m_last)))
         start();
     emit listed(filesChanged);
 }

@@ -109,6 +109,13 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
     result.scaled = scaledCopy(*shown, devicePixelRatio, DecodeJob::kShown);
     return result;
 }
+void ShownImageCache::showNone()
+{
+    m_shownPath.clear();
+    for (const auto& slot : m_slots)
+        m_budget.stopWaiting(this, slot->path);
+}
+
 // Scaling a large picture down smoothly takes about as long as decoding
 // it, so the user's thread never does it: until the copy is there the view
 // draws the picture through the painter.

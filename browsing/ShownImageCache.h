@@ -73,6 +73,9 @@ public:
     // smaller copies for it.
     Shown show(const FoundFile& entry, const NeighbourPolicy::Neighbours& neighbours,
                qreal devicePixelRatio, const DecodeJob::ScaleTarget& target = {});
+    // Nothing is shown: the images stay for a step back, but none of them
+    // is loading or holds the strip back any longer.
+    void showNone();
     // Called when a decode has come back through the event loop, or room a
     // decode waits for may have come, so that the view can draw again.
     void setOnDelivered(std::function<void()> onDelivered)

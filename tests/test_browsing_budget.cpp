@@ -46,22 +46,24 @@ struct Decodes
     }
 };
 
-std::shared_ptr<DecodeWorker> recordingWorker(const std::shared_ptr<Decodes>& decodes)
+// Decodes of files under `slowFolder`, when given, take longer still.
+std::shared_ptr<DecodeWorker> recordingWorker(const std::shared_ptr<Decodes>& decodes,
+                                              const QString& slowFolder = {})
 {
-    return std::make_shared<DecodeWorker>(kLimit, [decodes](const QString& path,
-                                                            FREE_IMAGE_FORMAT format, qint64 room,
-                                                            const Cancellation* cancel) {
-        const int now = ++decodes->running;
-        int most = decodes->mostRunning;
-        while (now > most && !decodes->mostRunning.compare_exchange_weak(most, now)) {
-        }
-        QThread::msleep(20);
-        ImageDecoder::Result result = ImageDecoder::decode(path, format, room, cancel);
-        --decodes->running;
-        std::lock_guard lock(decodes->mutex);
-        decodes->calls.append({path, result.outcome});
-        return result;
-    });
+    return std::make_shared<DecodeWorker>(
+        kLimit, [decodes, slowFolder](const QString& path, FREE_IMAGE_FORMAT format, qint64 room,
+                                      const Cancellation* cancel) {
+            const int now = ++decodes->running;
+            int most = decodes->mostRunning;
+            while (now > most && !decodes->mostRunning.compare_exchange_weak(most, now)) {
+            }
+            QThread::msleep(!slowFolder.isEmpty() && path.startsWith(slowFolder) ? 300 : 20);
+            ImageDecoder::Result result = ImageDecoder::decode(path, format, room, cancel);
+            --decodes->running;
+            std::lock_guard lock(decodes->mutex);
+            decodes->calls.append({path, result.outcome});
+            return result;
+        });
 }
 } // namespace
 
@@ -78,6 +80,7 @@ private slots:
 
     void stripTakesWhatTheViewLeaves();
     void viewWaitsOnlyForTheStripsDecodeUnderWay();
+    void stripGoesOnOnceTheWaitingPictureIsNotShown();
 
 private:
     static QList<FoundFile> writePictures(const QString& folder, const QList<QSize>& sizes);
@@ -182,6 +185,36 @@ void TestBrowsingBudget::viewWaitsOnlyForTheStripsDecodeUnderWay()
              qPrintable(QStringLiteral("%1 decodes of the strip came first").arg(between)));
     QVERIFY(worker->budget().mostCommitted() <= kLimit);
     QCOMPARE(decodes->mostRunning.load(), 1);
+}
+
+// A picture that waits for room and is then no longer shown (a new
+// document) holds the strip back no longer.
+void TestBrowsingBudget::stripGoesOnOnceTheWaitingPictureIsNotShown()
+{
+    QTemporaryDir stripFolder;
+    QVERIFY(stripFolder.isValid());
+    auto decodes = std::make_shared<Decodes>();
+    auto worker = recordingWorker(decodes, stripFolder.path());
+    QVERIFY(setUp(worker));
+    QCOMPARE(writePictures(m_folder->path(), {{1000, 1100}}).size(), 1);
+    const QList<FoundFile> listing = writePictures(stripFolder.path(), QList<QSize>(3, {500, 500}));
+    QCOMPARE(listing.size(), 3);
+
+    ThumbnailModel model(worker);
+    model.setListing(listing);
+    for (int row = 0; row < listing.size(); ++row)
+        model.data(model.index(row), Qt::DecorationRole);
+    QTRY_VERIFY(worker->budget().committed() > 0);
+    showFolder(1);
+    QTRY_VERIFY((m_view->viewport()->repaint(), worker->budget().othersWaiting(&model)));
+    QVERIFY(m_view->isLoading());
+
+    m_document->OnNewDocument();
+    shown(*m_view);
+    QVERIFY(!worker->budget().othersWaiting(&model));
+    model.waitForDecodes();
+    for (int row = 0; row < listing.size(); ++row)
+        QVERIFY2(isMade(model, row, colourOf(row + 1)), qPrintable(QString::number(row)));
 }
 
 QTEST_MAIN(TestBrowsingBudget)
