@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <filesystem>
@@ -82,6 +83,16 @@ ShownView::ShownView(const QString& folder, int index)
     view->show();
     counter.watch(view->viewport());
     view->OnInitialUpdate();
+    // The first draw, once the window is there, the shown picture's decode
+    // it starts, and the draw and bar update that decode brings; a minute
+    // at most.
+    QElapsedTimer waited;
+    waited.start();
+    while ((counter.paints() == 0 || view->isLoading() || view->isScaling()) &&
+           waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        view->invalidate();
+    }
     for (int round = 0; round < 4; ++round)
         QCoreApplication::processEvents();
 }

@@ -44,9 +44,9 @@ bool waitUntilStill(const QString& folder);
 ImageDecoder::Result decodeAsView(const QString& path);
 
 // A document on a folder at one image index, the folder listed, and its
-// view, shown at kViewSize, with its initial update done and its first
-// paints let through, so that what a benchmark times next is only its own
-// step.
+// view, shown at kViewSize, with its initial update done, the shown picture
+// decoded and its first paints let through, so that what a benchmark times
+// next is only its own step.
 struct ShownView
 {
     ShownView(const QString& folder, int index);

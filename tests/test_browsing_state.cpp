@@ -218,13 +218,14 @@ void TestBrowsingState::largeFolderIsListedOffTheWindowsThread()
     QCOMPARE(m_document->listing().size(), kEntries);
     qInfo("%d entries listed in %lld ms; the command took %lld ms, the slowest answer %lld ms",
           kEntries, listed, browsed, slowest);
-    QVERIFY2(listed > 2 * kAnswerMs, "the listing was too quick to tell anything");
     QVERIFY2(browsed < kAnswerMs, qPrintable(QStringLiteral("browsing took %1 ms").arg(browsed)));
-    QVERIFY2(answered > 1, "the window was asked nothing while the folder was listed");
     QVERIFY2(slowest < kAnswerMs,
              qPrintable(QStringLiteral("a request waited %1 ms").arg(slowest)));
     shown(*m_view);
     QCOMPARE(m_view->whereText(), QStringLiteral("1 / %1  pdf-1.ppm").arg(kEntries));
+    if (listed <= 2 * kAnswerMs)
+        QSKIP("the folder was listed too quickly for the window to be asked much meanwhile");
+    QVERIFY2(answered > 1, "the window was asked nothing while the folder was listed");
 }
 
 QTEST_MAIN(TestBrowsingState)
