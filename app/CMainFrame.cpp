@@ -5,6 +5,8 @@
 #include "app/Logging.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "browsing/DecodeWorker.h"
+#include "browsing/FolderExtraction.h"
 #include "browsing/ThumbnailStrip.h"
 #include "extraction/ExtractionCommand.h"
 #include "extraction/ExtractionOptionsDialog.h"
@@ -30,6 +32,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -66,7 +69,8 @@ struct HandlerCall
 
 CMainFrame::CMainFrame(COrvaneApp* application, QWidget* parent)
     : QMainWindow(parent), m_application(application), m_document(new COrvaneDoc(this)),
-      m_view(new COrvaneView(m_document, this))
+      m_decodes(std::make_shared<DecodeWorker>()),
+      m_view(new COrvaneView(m_document, this, m_decodes))
 {
     setCentralWidget(m_view);
     // The view has the keyboard from the start: its keys scroll, and the
@@ -98,7 +102,7 @@ bool CMainFrame::OnCreate()
     buildStatusBar();
     buildThumbnailStrip();
     connect(m_view, &COrvaneView::whereChanged, m_statusBar, &StatusBar::setWhere);
-    connect(m_view, &COrvaneView::positionChanged, this, &CMainFrame::followView);
+    connect(m_document, &COrvaneDoc::changed, this, &CMainFrame::followDocument);
     connect(m_view, &COrvaneView::zoomChanged, this, &CMainFrame::refreshChecks);
     refreshChecks();
     return true;
@@ -107,22 +111,23 @@ bool CMainFrame::OnCreate()
 void CMainFrame::buildThumbnailStrip()
 {
     const CommandTable::Command* command = CommandTable::find(ids::ID_VIEW_THUMBNAILS);
-    m_thumbnails = new ThumbnailStrip(QString::fromUtf8(command->menuText), this);
+    m_thumbnails = new ThumbnailStrip(QString::fromUtf8(command->menuText), m_decodes, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_thumbnails);
     // Off until asked for; the user's close button hides it as the command does.
     m_thumbnails->hide();
-    connect(m_thumbnails, &ThumbnailStrip::pictureChosen, m_view, &COrvaneView::showPosition);
+    connect(m_thumbnails, &ThumbnailStrip::pictureChosen, m_document, &COrvaneDoc::showPosition);
     connect(m_thumbnails, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible)
-            followView();
+            followDocument();
         refreshChecks();
     });
 }
 
-void CMainFrame::followView()
+void CMainFrame::followDocument()
 {
     if (m_thumbnails && isThumbnailStripShown())
-        m_thumbnails->setShown(m_view->shownListing(), m_view->shownPosition());
+        m_thumbnails->setShown(m_document->listing(), m_document->shownPosition());
+    refreshCommandStates();
 }
 
 void CMainFrame::refreshChecks()
@@ -161,7 +166,7 @@ void CMainFrame::setThumbnailStripShown(bool shown)
         return;
     m_thumbnails->setVisible(shown);
     if (shown)
-        followView();
+        followDocument();
     refreshChecks();
 }
 
@@ -336,13 +341,13 @@ void CMainFrame::openImageFolder()
 {
     if (!hasImageFolder())
         return;
-    if (!DesktopServices::openFolder(m_document->m_strImageFolder))
-        qCWarning(lcApp) << "the desktop could not show" << m_document->m_strImageFolder;
+    if (!DesktopServices::openFolder(m_document->imageFolder()))
+        qCWarning(lcApp) << "the desktop could not show" << m_document->imageFolder();
 }
 
 bool CMainFrame::hasImageFolder() const
 {
-    return !m_document->m_strImageFolder.isEmpty();
+    return !m_document->imageFolder().isEmpty();
 }
 
 void CMainFrame::refreshCommandStates()
@@ -362,7 +367,7 @@ void CMainFrame::extractLater(const QString& pdfPath)
     QMetaObject::invokeMethod(
         this,
         [this, pdfPath] {
-            m_view->extractFrom(pdfPath);
+            m_view->extraction().run(pdfPath);
             refreshCommandStates();
         },
         Qt::QueuedConnection);
@@ -379,17 +384,28 @@ QString CMainFrame::droppedPdf(const QMimeData* data)
     return ExtractionCommand::isPdfFile(path) ? path : QString();
 }
 
+// Any drag of files is let in, so that a drop of anything but one PDF can
+// be told at the drop, where the user looks for an answer.
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedPdf(event->mimeData()).isEmpty())
+    const QMimeData* data = event->mimeData();
+    if (!data || !data->hasUrls())
+        return;
+    const QList<QUrl> urls = data->urls();
+    if (std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); }))
         event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)
 {
     const QString pdf = droppedPdf(event->mimeData());
-    if (pdf.isEmpty())
+    if (pdf.isEmpty()) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        if (m_statusBar)
+            m_statusBar->tell(QString::fromUtf8(uitext::kDropOnePdf));
         return;
+    }
     event->acceptProposedAction();
     extractLater(pdf);
 }

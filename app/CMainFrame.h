@@ -2,10 +2,12 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <memory>
 
 class COrvaneApp;
 class COrvaneDoc;
 class COrvaneView;
+class DecodeWorker;
 class QAction;
 class QDragEnterEvent;
 class QDropEvent;
@@ -69,7 +71,8 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    // A PDF dropped onto the window is extracted; nothing else is taken.
+    // A PDF dropped onto the window is extracted; nothing else is taken,
+    // and the status bar says so.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,10 +92,13 @@ private:
     void buildThumbnailStrip();
     // The check marks of the toggles follow what they switch.
     void refreshChecks();
-    void followView();
+    // The strip and the commands follow the browsing state.
+    void followDocument();
 
     COrvaneApp* m_application;
     COrvaneDoc* m_document;
+    // The view's decodes and the strip's share one worker and one budget.
+    std::shared_ptr<DecodeWorker> m_decodes;
     COrvaneView* m_view;
     StatusBar* m_statusBar = nullptr;
     QToolBar* m_toolBar = nullptr;

@@ -5,6 +5,7 @@
 #include "app/ShellCommand.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "browsing/FolderExtraction.h"
 #include "extraction/ExtractionCommand.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
@@ -59,7 +60,7 @@ bool COrvaneApp::InitInstance(const ShellCommand& command)
         StringTable::load(ids::AFX_IDP_FAILED_TO_SAVE_DOC),
     };
     COrvaneView* view = m_mainFrame->view();
-    view->setSettings(m_settings.get());
+    view->extraction().setSettings(m_settings.get());
     view->setZoom(m_zoom);
     m_mainFrame->setThumbnailStripShown(m_thumbnailStrip);
     m_docManager =

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <filesystem>
@@ -75,13 +76,23 @@ ImageDecoder::Result decodeAsView(const QString& path)
 
 ShownView::ShownView(const QString& folder, int index)
 {
-    document.m_strImageFolder = folder;
-    document.m_nImageIndex = index;
+    document.browse(folder, index);
+    document.waitForListing();
     view = std::make_unique<COrvaneView>(&document);
     view->resize(kViewSize);
     view->show();
     counter.watch(view->viewport());
     view->OnInitialUpdate();
+    // The first draw, once the window is there, the shown picture's decode
+    // it starts, and the draw and bar update that decode brings; a minute
+    // at most.
+    QElapsedTimer waited;
+    waited.start();
+    while ((counter.paints() == 0 || view->isLoading() || view->isScaling()) &&
+           waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        view->invalidate();
+    }
     for (int round = 0; round < 4; ++round)
         QCoreApplication::processEvents();
 }

@@ -43,9 +43,10 @@ bool waitUntilStill(const QString& folder);
 // the program's own reader for Netpbm files, the drawable image.
 ImageDecoder::Result decodeAsView(const QString& path);
 
-// A document on a folder at one image index and its view, shown at
-// kViewSize, with its initial update done and its first paints let
-// through, so that what a benchmark times next is only its own step.
+// A document on a folder at one image index, the folder listed, and its
+// view, shown at kViewSize, with its initial update done, the shown picture
+// decoded and its first paints let through, so that what a benchmark times
+// next is only its own step.
 struct ShownView
 {
     ShownView(const QString& folder, int index);

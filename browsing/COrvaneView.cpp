@@ -1,61 +1,52 @@
 #include "browsing/COrvaneView.h"
 
 #include "browsing/COrvaneDoc.h"
-#include "browsing/ListingWalk.h"
+#include "browsing/FolderExtraction.h"
 #include "browsing/Logging.h"
 #include "browsing/NeighbourPolicy.h"
 #include "browsing/ShownImageCache.h"
 #include "browsing/ShownName.h"
-#include "browsing/ThumbnailModel.h"
 #include "browsing/WhereText.h"
-#include "extraction/ExtractionCommand.h"
 #include "res/UiText.h"
-#include "settings/Settings.h"
-#include "system/Paths.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QWheelEvent>
-#include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace {
-const QString kImagePattern = QStringLiteral("pdf-*.*");
 const QSize kInitialTotal(100, 100);
 // Room between a note and the view's edges.
 constexpr int kNoteMargin = 12;
 } // namespace
 
-COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
+COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent,
+                         std::shared_ptr<DecodeWorker> decodes)
     : QAbstractScrollArea(parent), m_document(document),
-      m_images(std::make_unique<ShownImageCache>())
+      m_images(std::make_unique<ShownImageCache>(std::move(decodes)))
 {
+    if (m_document) {
+        m_extraction = std::make_unique<FolderExtraction>(*m_document, this);
+        // Whatever the state changes, the view shows it.
+        connect(m_document, &COrvaneDoc::changed, this, &COrvaneView::invalidate);
+    }
     // A picture decoded in the background is drawn as soon as it is there.
     m_images->setOnDelivered([this] { invalidate(); });
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The keys scroll it, so it takes the focus by Tab and by a click.
     setFocusPolicy(Qt::StrongFocus);
-    const auto follow = [this](ScrollModel::Axis axis) {
-        return [this, axis](int value) {
-            if (m_barSync != BarSync::Applying)
-                m_scroll.scrollTo(axis, value);
-        };
-    };
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            follow(ScrollModel::Horizontal));
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, follow(ScrollModel::Vertical));
-    // The wheel over the bars goes through the view's own rules.
-    horizontalScrollBar()->installEventFilter(this);
-    verticalScrollBar()->installEventFilter(this);
+    followScrollBars();
     updateViewportSize();
 }
 
 COrvaneView::~COrvaneView() = default;
+
+std::shared_ptr<DecodeWorker> COrvaneView::decodes() const
+{
+    return m_images->worker();
+}
 
 void COrvaneView::OnInitialUpdate()
 {
@@ -72,83 +63,75 @@ void COrvaneView::OnInitialUpdate()
 void COrvaneView::OnDraw(QPainter& painter)
 {
     ShownName shownName(*this);
-    // What the status bar says follows every draw, however it ends.
+    // What the status bar says, and the note the view shows, follow every
+    // draw, however it ends. (The view's own account of what it drew: the
+    // browsing state is only read here.)
     QString where;
-    const QList<FoundFile> listedBefore = m_shownListing;
-    const int positionBefore = m_shownPosition;
+    QString note;
     struct Told
     {
         COrvaneView& view;
         QString& where;
-        const QList<FoundFile>& listedBefore;
-        int positionBefore;
+        QString& note;
         ~Told()
         {
             view.setWhere(where);
-            if (view.m_shownPosition != positionBefore ||
-                !ThumbnailModel::sameListing(view.m_shownListing, listedBefore))
-                emit view.positionChanged();
+            view.m_noteText = note;
         }
-    } told{*this, where, listedBefore, positionBefore};
-    m_shownPosition = 0;
+    } told{*this, where, note};
     // The zoom steps from the size of the picture drawn, none while none is.
     m_shownPicture = QSize();
     if (!m_document)
         return;
-    if (!enterBrowsedFolder())
-        return;
-    // Listed at every repaint; the listing is taken again only when the
-    // folder has changed.
-    const QList<FoundFile>& listing = m_listings.find(Paths::current(), kImagePattern);
-    m_shownListing = listing;
-    if (listing.isEmpty()) {
+    const FoundFile* entry = m_document->shownEntry();
+    if (!entry) {
+        m_images->showNone();
         // A run that found nothing says so where the pictures would be.
-        if (m_document->m_nImageIndex > 0 && m_document->m_strImageFolder == m_emptyFolder)
-            drawNote(painter, m_emptyFolderNote);
+        note = m_document->emptyFolderNote();
+        drawNote(painter, note);
         return;
     }
-    const ListingWalk::Result walked = ListingWalk::walk(listing, m_document->m_nImageIndex);
-    m_document->m_nImageIndex = walked.index;
-    if (!walked.entry)
-        return;
-    const NeighbourPolicy::Neighbours neighbours =
-        NeighbourPolicy::around(listing, walked.index - 1);
-    m_shownPosition = walked.index;
-    where = WhereText::format(walked.index, listing.size(), walked.entry->name, {}, -1);
+    const QList<FoundFile>& listing = m_document->listing();
+    const int position = m_document->shownPosition();
+    const NeighbourPolicy::Neighbours neighbours = NeighbourPolicy::around(listing, position - 1);
+    where = WhereText::format(position, listing.size(), entry->name, {}, -1);
 
     // Nothing that goes wrong from here on (memory running out included)
     // may leave the paint event.
     try {
-        const ShownImageCache::Shown shown = m_images->show(
-            *walked.entry, neighbours, deviceRatio(), {m_zoom, m_scroll.fullClientSize()});
+        const ShownImageCache::Shown shown =
+            m_images->show(*entry, neighbours, deviceRatio(), {m_zoom, m_scroll.fullClientSize()});
         switch (shown.state) {
         case ShownImageCache::Shown::State::Nothing:
             return;
         case ShownImageCache::Shown::State::Loading:
-            drawNote(painter, QString::fromUtf8(uitext::kLoadingPicture).arg(walked.entry->name));
+            note = QString::fromUtf8(uitext::kLoadingPicture).arg(entry->name);
             break;
         case ShownImageCache::Shown::State::TooLarge:
-            drawNote(painter, QString::fromUtf8(uitext::kPictureTooLarge)
-                                  .arg(walked.entry->name)
-                                  .arg(shown.width)
-                                  .arg(shown.height));
+            note = QString::fromUtf8(uitext::kPictureTooLarge)
+                       .arg(entry->name)
+                       .arg(shown.width)
+                       .arg(shown.height);
             if (shown.width <= INT_MAX && shown.height <= INT_MAX)
-                where = WhereText::format(walked.index, listing.size(), walked.entry->name,
+                where = WhereText::format(position, listing.size(), entry->name,
                                           QSize(int(shown.width), int(shown.height)), -1);
+            break;
+        case ShownImageCache::Shown::State::Failed:
+            note = QString::fromUtf8(uitext::kPictureNotShown).arg(entry->name, shown.reason);
             break;
         case ShownImageCache::Shown::State::Image:
             drawImage(painter, *shown.image, shown.scaled);
-            where = WhereText::format(
-                walked.index, listing.size(), walked.entry->name, shown.image->size(),
-                m_zoom.percent(shown.image->size(), m_scroll.fullClientSize()));
+            where =
+                WhereText::format(position, listing.size(), entry->name, shown.image->size(),
+                                  m_zoom.percent(shown.image->size(), m_scroll.fullClientSize()));
             break;
         }
-        shownName.set(walked.entry->name);
+        drawNote(painter, note);
+        shownName.set(entry->name);
     } catch (const std::exception& error) {
-        qCWarning(lcBrowsing) << "the draw of" << walked.entry->path
-                              << "ended early:" << error.what();
+        qCWarning(lcBrowsing) << "the draw of" << entry->path << "ended early:" << error.what();
     } catch (...) {
-        qCWarning(lcBrowsing) << "the draw of" << walked.entry->path
+        qCWarning(lcBrowsing) << "the draw of" << entry->path
                               << "ended early by an exception of unknown type";
     }
 }
@@ -195,148 +178,33 @@ void COrvaneView::drawNote(QPainter& painter, const QString& text)
     painter.restore();
 }
 
-// The browsed folder becomes the process's current directory at every draw
-// that finds it, as it always has, so that what else works with bare names
-// finds the folder's files. Nothing else in the program depends on the
-// current directory: everything opens its files by full path.
-bool COrvaneView::enterBrowsedFolder()
-{
-    return Paths::setCurrent(m_document->m_strImageFolder);
-}
-
 void COrvaneView::OnExtractImages()
 {
-    runExtraction(std::nullopt);
+    if (m_extraction)
+        m_extraction->run();
 }
 
-void COrvaneView::extractFrom(const QString& pdfPath)
-{
-    runExtraction(pdfPath);
-}
-
-void COrvaneView::runExtraction(const std::optional<QString>& givenPdf)
-{
-    // The options and the remembered folders live in the program's
-    // settings.
-    std::optional<Settings> own;
-    Settings* settings = m_settings;
-    if (!settings)
-        settings = &own.emplace();
-    ExtractionCommand command(this);
-    command.setOptions(settings->extractionOptions());
-    command.setSettings(settings);
-    const std::optional<QString> folder = command.run(givenPdf);
-    if (!folder)
-        return;
-    m_emptyFolderNote = command.noImagesNote();
-    m_emptyFolder = *folder;
-    m_document->m_strImageFolder = *folder;
-    m_document->m_nImageIndex = 1;
-    invalidate();
-}
-
-// The index has no upper bound here: the next repaint lowers it to the
-// number of images when it has gone past the last one.
+// The index has no upper bound here: the state lowers it to the number of
+// images once the event loop runs, when it has gone past the last one.
 void COrvaneView::OnNextImage()
 {
-    ++m_document->m_nImageIndex;
-    invalidate();
+    if (m_document)
+        m_document->nextImage();
 }
 
 void COrvaneView::OnPrevImage()
 {
-    if (m_document->m_nImageIndex > 1)
-        --m_document->m_nImageIndex;
-    invalidate();
+    if (m_document)
+        m_document->prevImage();
 }
 
-void COrvaneView::showPosition(int index)
-{
-    if (!m_document || index < 1)
-        return;
-    m_document->m_nImageIndex = index;
-    invalidate();
-}
-
-void COrvaneView::OnZoomFit()
-{
-    ZoomModel zoom = m_zoom;
-    zoom.toggleFit();
-    applyZoom(zoom, QPoint());
-}
-
-void COrvaneView::OnZoomNatural()
-{
-    ZoomModel zoom = m_zoom;
-    zoom.setNatural();
-    applyZoom(zoom, QPoint());
-}
-
-void COrvaneView::OnZoomIn()
-{
-    zoomAround(true, zoomCursor());
-}
-
-void COrvaneView::OnZoomOut()
-{
-    zoomAround(false, zoomCursor());
-}
-
-void COrvaneView::setZoom(const ZoomModel& zoom)
-{
-    applyZoom(zoom, QPoint());
-}
-
-QPoint COrvaneView::zoomCursor() const
-{
-    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
-    const QPoint at = viewport()->rect().contains(pointer) ? pointer : viewport()->rect().center();
-    return (QPointF(at) * deviceRatio()).toPoint();
-}
-
-void COrvaneView::zoomAround(bool in, QPoint cursor)
-{
-    const QSize view = m_scroll.fullClientSize();
-    ZoomModel zoom = m_zoom;
-    const double before = zoom.factor(m_shownPicture, view);
-    if (!(in ? zoom.zoomIn(m_shownPicture, view) : zoom.zoomOut(m_shownPicture, view)))
-        return;
-    // Where the picture stood in the view: a fitted one is centred.
-    const QPoint position = m_scroll.position() - m_zoom.origin(m_shownPicture, view);
-    applyZoom(zoom,
-              ZoomModel::scrollAround(position, cursor, before, zoom.factor(m_shownPicture, view)));
-}
-
-// The bars are set for the new drawn size at once, so that the position
-// asked for can be taken; the draw that follows finds them as it would set
-// them.
-void COrvaneView::applyZoom(const ZoomModel& zoom, QPoint position)
-{
-    if (zoom == m_zoom)
-        return;
-    m_zoom = zoom;
-    const QSize drawn = m_zoom.drawnSize(m_shownPicture, m_scroll.fullClientSize());
-    const QSize full = m_scroll.fullClientSize();
-    // A zoom sets the bars for the picture's new size, no bars at all when
-    // it fits.
-    if (m_zoom.mode() == ZoomModel::Mode::Fit ||
-        (drawn.width() <= full.width() && drawn.height() <= full.height())) {
-        m_scroll.hideBars();
-    } else if (!m_shownPicture.isEmpty()) {
-        // Showing one bar can make the other needed: a second pass settles it.
-        m_scroll.fitToImage(drawn);
-        m_scroll.fitToImage(drawn);
-        m_scroll.scrollTo(ScrollModel::Horizontal, position.x());
-        m_scroll.scrollTo(ScrollModel::Vertical, position.y());
-    }
-    applyScrollModel();
-    emit zoomChanged();
-}
-
+// Only the picture the state shows now, once it is decoded: not the one a
+// draw showed before a step that has not been drawn yet.
 void COrvaneView::OnEditCopy()
 {
+    const FoundFile* entry = m_document ? m_document->shownEntry() : nullptr;
     const DisplayImage* image = m_images->shownImage();
-    if (!image || m_shownPosition == 0)
+    if (!entry || !image || m_images->shownPath() != entry->path)
         return;
     QApplication::clipboard()->setImage(image->toImage());
 }
@@ -386,57 +254,6 @@ qreal COrvaneView::deviceRatio() const
     return viewport()->devicePixelRatioF();
 }
 
-// The scroll model counts device pixels, from the client area with no bar.
-void COrvaneView::updateViewportSize()
-{
-    const qreal ratio = deviceRatio();
-    const auto device = [ratio](QSize size) {
-        return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
-    };
-    const QSize bars(verticalScrollBar()->sizeHint().width(),
-                     horizontalScrollBar()->sizeHint().height());
-    // Qt leaves out the room of a bar that is always on.
-    QSize full = maximumViewportSize();
-    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
-        full.rwidth() += bars.width();
-    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
-        full.rheight() += bars.height();
-    m_scroll.setViewport(device(full), device(bars));
-}
-
-void COrvaneView::applyScrollModel()
-{
-    m_barSync = BarSync::Applying;
-    const auto apply = [](QScrollBar* scrollBar, const ScrollModel::Bar& bar, int page, int line) {
-        scrollBar->setRange(bar.minimum, bar.maxPosition());
-        scrollBar->setPageStep(std::max(page, 1));
-        scrollBar->setSingleStep(std::max(line, 1));
-        scrollBar->setValue(bar.position);
-    };
-    const ScrollModel::Bar& horizontal = m_scroll.bar(ScrollModel::Horizontal);
-    const ScrollModel::Bar& vertical = m_scroll.bar(ScrollModel::Vertical);
-    setHorizontalScrollBarPolicy(horizontal.visible ? Qt::ScrollBarAlwaysOn
-                                                    : Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(vertical.visible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    apply(horizontalScrollBar(), horizontal, m_scroll.pageSize().width(),
-          m_scroll.lineSize().width());
-    apply(verticalScrollBar(), vertical, m_scroll.pageSize().height(),
-          m_scroll.lineSize().height());
-    m_barSync = BarSync::InStep;
-    viewport()->update();
-}
-
-// The bars change the viewport's size, which must not happen inside its
-// own paint event; like a window's size message after its bars changed,
-// the update comes once the paint is over and repaints everything.
-void COrvaneView::scheduleScrollSync()
-{
-    if (m_barSync == BarSync::Queued)
-        return;
-    m_barSync = BarSync::Queued;
-    QMetaObject::invokeMethod(this, &COrvaneView::applyScrollModel, Qt::QueuedConnection);
-}
-
 void COrvaneView::paintEvent(QPaintEvent*)
 {
     updateViewportSize();
@@ -463,109 +280,4 @@ void COrvaneView::resizeEvent(QResizeEvent*)
 {
     updateViewportSize();
     viewport()->update();
-}
-
-void COrvaneView::scrollContentsBy(int dx, int dy)
-{
-    if (m_barSync == BarSync::Applying)
-        return;
-    const qreal ratio = deviceRatio();
-    const qreal x = dx / ratio;
-    const qreal y = dy / ratio;
-    if (x == std::floor(x) && y == std::floor(y))
-        viewport()->scroll(static_cast<int>(x), static_cast<int>(y));
-    else
-        viewport()->update();
-}
-
-void COrvaneView::wheelEvent(QWheelEvent* event)
-{
-    if (event->modifiers() & Qt::ControlModifier) {
-        const int turn =
-            event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-        if (turn != 0)
-            zoomAround(turn > 0, (event->position() * deviceRatio()).toPoint());
-        event->accept();
-        return;
-    }
-    scrollByWheel(event);
-}
-
-// Like a scrolling view's wheel: the desktop's number of lines a notch, by
-// the line step, at most a page; only a bar that shows moves.
-void COrvaneView::scrollByWheel(QWheelEvent* event)
-{
-    QPoint delta = event->angleDelta();
-    // Shift turns the wheel's scroll across, as it does in most programs.
-    if (event->modifiers() & Qt::ShiftModifier)
-        delta = QPoint(delta.y() != 0 ? delta.y() : delta.x(), 0);
-    constexpr int kNotch = 120;
-    const int lines = std::max(1, QApplication::wheelScrollLines());
-    m_wheelRest += delta * lines;
-    const QPoint whole(m_wheelRest.x() / kNotch, m_wheelRest.y() / kNotch);
-    m_wheelRest -= whole * kNotch;
-    const auto scroll = [](QScrollBar* bar, bool visible, int turnedLines) {
-        if (!visible || turnedLines == 0)
-            return;
-        const int amount =
-            std::clamp(turnedLines * bar->singleStep(), -bar->pageStep(), bar->pageStep());
-        // Turning the wheel away from oneself scrolls up, as everywhere.
-        bar->setValue(bar->value() - amount);
-    };
-    scroll(horizontalScrollBar(), m_scroll.bar(ScrollModel::Horizontal).visible, whole.x());
-    scroll(verticalScrollBar(), m_scroll.bar(ScrollModel::Vertical).visible, whole.y());
-    event->accept();
-}
-
-namespace {
-// What a key does to each bar.
-struct KeyScroll
-{
-    int key;
-    QAbstractSlider::SliderAction horizontal;
-    QAbstractSlider::SliderAction vertical;
-};
-constexpr KeyScroll kKeyScrolls[] = {
-    {Qt::Key_Left, QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderNoAction},
-    {Qt::Key_Right, QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderNoAction},
-    {Qt::Key_Up, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepSub},
-    {Qt::Key_Down, QAbstractSlider::SliderNoAction, QAbstractSlider::SliderSingleStepAdd},
-    {Qt::Key_Home, QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderToMinimum},
-    {Qt::Key_End, QAbstractSlider::SliderToMaximum, QAbstractSlider::SliderToMaximum},
-};
-} // namespace
-
-void COrvaneView::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
-        event->ignore();
-        return;
-    }
-    for (const KeyScroll& scroll : kKeyScrolls) {
-        if (event->key() != scroll.key)
-            continue;
-        if (scroll.horizontal != QAbstractSlider::SliderNoAction &&
-            m_scroll.bar(ScrollModel::Horizontal).visible)
-            horizontalScrollBar()->triggerAction(scroll.horizontal);
-        if (scroll.vertical != QAbstractSlider::SliderNoAction &&
-            m_scroll.bar(ScrollModel::Vertical).visible)
-            verticalScrollBar()->triggerAction(scroll.vertical);
-        event->accept();
-        return;
-    }
-    event->ignore();
-}
-
-// The wheel over a bar does what it does over the picture.
-bool COrvaneView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Wheel &&
-        (watched == horizontalScrollBar() || watched == verticalScrollBar())) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        if (wheel->modifiers() & Qt::ControlModifier)
-            return true;
-        scrollByWheel(wheel);
-        return true;
-    }
-    return QAbstractScrollArea::eventFilter(watched, event);
 }

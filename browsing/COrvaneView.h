@@ -1,22 +1,23 @@
 #pragma once
 
-#include "system/ListingCache.h"
 #include "uikit/ScrollModel.h"
 #include "uikit/ZoomModel.h"
 
 #include <QAbstractScrollArea>
 #include <memory>
-#include <optional>
 
 class COrvaneDoc;
+class DecodeWorker;
 class DisplayImage;
+class FolderExtraction;
 class QPainter;
-class Settings;
 class ShownImageCache;
 
-// The main window's client area: shows one image of the browsed folder at
-// its natural size, chosen anew at every repaint, and carries the
-// extraction and navigation commands.
+// The main window's client area: draws the picture the browsing state
+// (COrvaneDoc) points at, as it stands at every repaint, and takes the
+// scrolling and zoom input for it. It follows the state and changes none of
+// it; its browsing commands hand over to the state, and the extraction
+// command to FolderExtraction.
 //
 // The scroll bars are the scroll area's own but follow the view's
 // ScrollModel, which changes only in OnInitialUpdate, in a draw, on a zoom
@@ -27,38 +28,38 @@ class ShownImageCache;
 //
 // The picture is drawn at its natural size from the top-left corner unless
 // the zoom (ZoomModel) says otherwise: fitted to the view and centred, or at
-// a step of zoom. Its accessible name is the name of the file it shows,
+// a step of zoom. In its place a one-line note says when it is being
+// loaded, is too large, or cannot be shown and why, and a run that found no
+// picture says so. Its accessible name is the name of the file it shows,
 // empty while it shows none.
 class COrvaneView : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    explicit COrvaneView(COrvaneDoc* document, QWidget* parent = nullptr);
+    // The pictures are decoded on `decodes`, shared with the thumbnail
+    // strip; on a worker of the view's own when null.
+    explicit COrvaneView(COrvaneDoc* document, QWidget* parent = nullptr,
+                         std::shared_ptr<DecodeWorker> decodes = {});
     ~COrvaneView() override;
+
+    COrvaneDoc* document() const { return m_document; }
+    // The worker the pictures are decoded on, with its memory budget.
+    std::shared_ptr<DecodeWorker> decodes() const;
 
     // After every new document and every opened one: repaints everything
     // and brings the scroll state back to a 100 x 100 total at the origin.
     void OnInitialUpdate();
-    // Draws the browsed folder's image at the document's index, the
-    // painter's origin already following the scroll position. Two effects
-    // reach beyond the view: the browsed folder becomes the process's
-    // current directory, and an index past the folder's last image is
-    // lowered to the number of images.
+    // Draws the entry the browsing state shows, the painter's origin
+    // already following the scroll position.
     void OnDraw(QPainter& painter);
 
-    // Where the extraction's options and prompt folders are kept; the
-    // program's own settings, read afresh for each run, unless set.
-    void setSettings(Settings* settings) { m_settings = settings; }
+    // The extraction command, run for this window.
+    FolderExtraction& extraction() { return *m_extraction; }
     // Runs the extraction and, when it finishes, shows the first image of
     // its folder.
     void OnExtractImages();
-    // The same for a PDF that came from outside (the command line, a drop
-    // on the window): the run starts at the folder prompt.
-    void extractFrom(const QString& pdfPath);
     void OnNextImage();
     void OnPrevImage();
-    // Shows the picture at this 1-based position of the folder's listing.
-    void showPosition(int index);
 
     // The zoom commands: F toggles fitting the picture to the view,
     // Ctrl+0 the natural size, Ctrl+= and Ctrl+- a step in or out around
@@ -77,10 +78,9 @@ public:
     // Where the browse stands, as the status bar tells it:
     // "3 / 12  pdf-002.png  2400 × 1800  100%"; empty while nothing is shown.
     QString whereText() const { return m_whereText; }
-    // The folder's pictures as the last draw listed them, and the 1-based
-    // position it showed (0 for none).
-    const QList<FoundFile>& shownListing() const { return m_shownListing; }
-    int shownPosition() const { return m_shownPosition; }
+    // The note the last draw showed in place of a picture; empty when it
+    // showed none.
+    QString noteText() const { return m_noteText; }
     // Repaints the whole client area with its background erased.
     void invalidate();
 
@@ -94,15 +94,13 @@ public:
     // being made (meanwhile the picture is drawn scaled by the painter).
     int scaledCopies() const;
     bool isScaling() const;
-    // Whether the shown picture is still being decoded; meanwhile the view
-    // says so and answers as ever.
+    // Whether the shown picture is still being decoded, or waits for room
+    // to be; meanwhile the view says so and answers as ever.
     bool isLoading() const;
 
 signals:
     // The text of whereText() changed.
     void whereChanged(const QString& text);
-    // A draw listed another folder or showed another position.
-    void positionChanged();
     void zoomChanged();
 
 protected:
@@ -115,7 +113,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void runExtraction(const std::optional<QString>& givenPdf);
     // How the scroll bars stand towards the scroll model.
     enum class BarSync
     {
@@ -125,12 +122,12 @@ private:
         Applying,     // the bars are being set from the model, and their signals are echoes
     };
 
-    bool enterBrowsedFolder();
     void drawNote(QPainter& painter, const QString& text);
     qreal deviceRatio() const;
     void updateViewportSize();
     void applyScrollModel();
     void scheduleScrollSync();
+    void followScrollBars();
     void drawImage(QPainter& painter, const DisplayImage& image, const DisplayImage* scaled);
     void zoomAround(bool in, QPoint cursor);
     // The pointer over the viewport in device pixels, or the viewport's
@@ -141,21 +138,15 @@ private:
     void setWhere(const QString& text);
 
     COrvaneDoc* m_document;
-    Settings* m_settings = nullptr;
     ScrollModel m_scroll;
-    ListingCache m_listings;
     std::unique_ptr<ShownImageCache> m_images;
+    std::unique_ptr<FolderExtraction> m_extraction;
     BarSync m_barSync = BarSync::InStep;
-    // What the view says while the folder of a run that found no picture
-    // is shown empty.
-    QString m_emptyFolderNote;
-    QString m_emptyFolder;
     ZoomModel m_zoom;
     // The size of the picture the last draw showed, for the zoom commands.
     QSize m_shownPicture;
     QString m_whereText;
-    QList<FoundFile> m_shownListing;
-    int m_shownPosition = 0;
+    QString m_noteText;
     // What the wheel has turned short of a whole line, per axis.
     QPoint m_wheelRest;
 };

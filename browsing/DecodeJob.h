@@ -10,20 +10,24 @@
 #include <memory>
 #include <optional>
 
+class DecodeWorker;
 class QObject;
-class QThreadPool;
 
-// One file's decode on the cache's worker, within the room it was given.
-// Its result comes back to the receiver's thread through the event loop,
-// where `delivered` is called, or at once when it is taken.
+// One file's decode on the shared worker (DecodeWorker), within the room it
+// was given. Its result comes back to the receiver's thread through the
+// event loop, where `delivered` is called, or at once when it is taken. A
+// decode that throws comes back too, refused with what the exception said,
+// so that nothing waits for it in vain.
 class DecodeJob
 {
 public:
-    // Work of a higher priority starts first on the cache's worker. A dropped
+    // Work of a higher priority starts first on the shared worker. A dropped
     // image is released before any decode, so that no more images are in
-    // memory at once than the cache holds.
+    // memory at once than the cache holds; the strip's thumbnails come
+    // after everything the view asks for.
     enum Priority
     {
+        kThumbnail = -1,
         kNeighbour = 0,
         kShown = 1,
         kRelease = 2,
@@ -44,8 +48,8 @@ public:
         QSize view;
     };
 
-    DecodeJob(QThreadPool& worker, QObject& receiver, const QString& path, FREE_IMAGE_FORMAT format,
-              qint64 room, Priority priority, const ScaleTarget& target,
+    DecodeJob(DecodeWorker& worker, QObject& receiver, const QString& path,
+              FREE_IMAGE_FORMAT format, qint64 room, Priority priority, const ScaleTarget& target,
               std::function<void()> delivered);
 
     qint64 room() const { return m_room; }

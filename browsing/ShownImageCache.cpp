@@ -1,24 +1,27 @@
 #include "browsing/ShownImageCache.h"
 
+#include "browsing/DecodeWorker.h"
 #include "browsing/Logging.h"
-#include "imageio/DecodeLimit.h"
 
 #include <algorithm>
+#include <utility>
 
-namespace {
-const DisplayImage kNoImage;
-}
-
-ShownImageCache::ShownImageCache() : m_budget(DecodeLimit::maxDecodedBytes())
+ShownImageCache::ShownImageCache(std::shared_ptr<DecodeWorker> worker)
+    : m_worker(worker ? std::move(worker) : std::make_shared<DecodeWorker>()),
+      m_budget(m_worker->budget())
 {
-    // One decode in the background at a time, in the order asked for.
-    m_worker.setMaxThreadCount(1);
+    // Queued: the room is looked at again once whoever freed it is done.
+    QObject::connect(
+        &m_budget, &MemoryBudget::roomChanged, &m_receiver, [this] { roomChanged(); },
+        Qt::QueuedConnection);
 }
 
+// Nothing here waits for the worker: the decodes under way are told to
+// stop, and the last owner of the worker waits for it only as long as
+// BackgroundPool does.
 ShownImageCache::~ShownImageCache()
 {
     dropAllBut({});
-    m_worker.waitForDone();
 }
 
 ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
@@ -29,6 +32,11 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
     m_target = target;
     dropAllBut(NeighbourPolicy::wanted(entry, neighbours));
     m_shownPath = entry.path;
+    // Only the shown picture holds the strip back while it waits for room.
+    for (const auto& slot : m_slots) {
+        if (slot->path != entry.path)
+            m_budget.stopWaiting(this, slot->path);
+    }
 
     const FREE_IMAGE_FORMAT format = ImageDecoder::formatOf(entry.name);
     // Neither a name of another format nor anything but a regular file is
@@ -41,7 +49,7 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
         // A neighbour's decode not started yet goes to the front instead.
         if (shown->job && !shown->shownJob && shown->job->withdraw()) {
             shown->job.reset();
-            m_budget.release(shown->path);
+            m_budget.release(this, shown->path);
         }
         if (shown->job && !collect(*shown, Wait::No))
             shown->decoded.reset();
@@ -49,18 +57,21 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
             startShownDecode(*shown, format);
     }
 
-    // Which neighbours need a decode is settled before any starts: the room
-    // left is shared among those, and a neighbour whose file changed counts
-    // as much as one seen for the first time.
-    QList<std::pair<const FoundFile*, FREE_IMAGE_FORMAT>> starts;
-    for (const FoundFile* neighbour : NeighbourPolicy::decodeOrder(neighbours)) {
-        const FREE_IMAGE_FORMAT neighbourFormat = ImageDecoder::formatOf(neighbour->name);
-        if (neighbourFormat != FIF_UNKNOWN && needsDecode(*neighbour))
-            starts.append({neighbour, neighbourFormat});
+    // While the shown picture waits for room, no neighbour takes any.
+    if (!shown || !waitsForRoom(*shown)) {
+        // Which neighbours need a decode is settled before any starts: the
+        // room left is shared among those, and a neighbour whose file
+        // changed counts as much as one seen for the first time.
+        QList<std::pair<const FoundFile*, FREE_IMAGE_FORMAT>> starts;
+        for (const FoundFile* neighbour : NeighbourPolicy::decodeOrder(neighbours)) {
+            const FREE_IMAGE_FORMAT neighbourFormat = ImageDecoder::formatOf(neighbour->name);
+            if (neighbourFormat != FIF_UNKNOWN && needsDecode(*neighbour))
+                starts.append({neighbour, neighbourFormat});
+        }
+        int starting = int(starts.size());
+        for (const auto& [neighbour, neighbourFormat] : std::as_const(starts))
+            startDecode(*neighbour, neighbourFormat, starting--);
     }
-    int starting = int(starts.size());
-    for (const auto& [neighbour, neighbourFormat] : std::as_const(starts))
-        startDecode(*neighbour, neighbourFormat, starting--);
     // Neighbours decoded for another zoom get their copies for this one,
     // after the shown picture's, so that a step still draws at once.
     for (const FoundFile* neighbour : NeighbourPolicy::decodeOrder(neighbours)) {
@@ -72,7 +83,7 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
     Shown result;
     if (!shown)
         return result;
-    if (shown->job) {
+    if (shown->job || waitsForRoom(*shown)) {
         result.state = Shown::State::Loading;
         return result;
     }
@@ -85,8 +96,11 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
         result.height = decoded.height;
         return result;
     }
-    if (decoded.image.isNull())
+    if (decoded.image.isNull()) {
+        result.state = Shown::State::Failed;
+        result.reason = decoded.failure;
         return result;
+    }
     // The only reference, so this changes no pixels.
     if (decoded.image.devicePixelRatio() != devicePixelRatio)
         decoded.image.setDevicePixelRatio(devicePixelRatio);
@@ -96,84 +110,11 @@ ShownImageCache::Shown ShownImageCache::show(const FoundFile& entry,
     return result;
 }
 
-// Scaling a large picture down smoothly takes about as long as decoding
-// it, so the user's thread never does it: until the copy is there the view
-// draws the picture through the painter.
-const DisplayImage* ShownImageCache::scaledCopy(Slot& slot, qreal devicePixelRatio, int priority)
+void ShownImageCache::showNone()
 {
-    Decoded& decoded = *slot.decoded;
-    // Set while no copy of the image shares its pixels, so that it changes
-    // none.
-    if (decoded.image.devicePixelRatio() != devicePixelRatio)
-        decoded.image.setDevicePixelRatio(devicePixelRatio);
-    const QSize drawn = DecodeJob::scaledSize(m_target, decoded.image.size());
-    if (drawn == decoded.image.size()) {
-        stopScaling(slot);
-        if (!decoded.scaled.isNull()) {
-            releaseOnWorker(std::move(decoded.scaled));
-            decoded.scaled = DisplayImage();
-            m_budget.hold(slot.path, decoded.image.bytes());
-        }
-        return nullptr;
-    }
-    if (decoded.scaled.size() != drawn) {
-        startScaling(slot, drawn, priority);
-        return nullptr;
-    }
-    stopScaling(slot);
-    if (decoded.scaled.devicePixelRatio() != devicePixelRatio)
-        decoded.scaled.setDevicePixelRatio(devicePixelRatio);
-    return &decoded.scaled;
-}
-
-void ShownImageCache::startScaling(Slot& slot, QSize size, int priority)
-{
-    if (slot.scaling && slot.scalingTo == size)
-        return;
-    stopScaling(slot);
-    slot.scalingTo = size;
-    // The worker reads the pixels through a copy that shares them.
-    slot.scaling = BackgroundTask::run(
-        m_worker, &m_receiver,
-        [image = slot.decoded->image, size](const Cancellation& cancel) {
-            return cancel.isCancelled() ? DisplayImage() : image.scaled(size);
-        },
-        [this, path = slot.path, size](DisplayImage copy) {
-            Slot* done = find(path);
-            if (!done || !done->scaling || done->scalingTo != size)
-                return;
-            done->scaling.reset();
-            if (!done->decoded || copy.isNull())
-                return;
-            releaseOnWorker(std::move(done->decoded->scaled));
-            done->decoded->scaled = std::move(copy);
-            m_budget.hold(path, done->decoded->image.bytes() + done->decoded->scaled.bytes());
-            if (m_onDelivered)
-                m_onDelivered();
-        },
-        priority);
-}
-
-void ShownImageCache::stopScaling(Slot& slot)
-{
-    if (!slot.scaling)
-        return;
-    slot.scaling->discard();
-    slot.scaling.reset();
-}
-
-int ShownImageCache::scaledCopies() const
-{
-    int copies = 0;
+    m_shownPath.clear();
     for (const auto& slot : m_slots)
-        copies += slot->decoded && !slot->decoded->scaled.isNull() ? 1 : 0;
-    return copies;
-}
-
-bool ShownImageCache::isScaling() const
-{
-    const Slot* shown = find(m_shownPath);
-    return shown && shown->scaling.has_value();
+        m_budget.stopWaiting(this, slot->path);
 }
 
 void ShownImageCache::releaseDecoded(Decoded& decoded)
@@ -185,7 +126,7 @@ void ShownImageCache::releaseDecoded(Decoded& decoded)
 bool ShownImageCache::isLoading() const
 {
     const Slot* shown = find(m_shownPath);
-    return shown && shown->job.has_value();
+    return shown && (shown->job || waitsForRoom(*shown));
 }
 
 const DisplayImage* ShownImageCache::shownImage() const
@@ -201,17 +142,22 @@ void ShownImageCache::startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format)
     stopRunningDecodesBut(slot.path);
     stopScaling(slot);
     slot.decoded.reset();
-    m_budget.release(slot.path);
-    qint64 room = m_budget.leftFor(slot.path);
-    if (slot.noRoom) {
-        // The image asked for comes first: the neighbours make room.
+    m_budget.release(this, slot.path);
+    if (slot.needed > 0) {
+        // The image asked for comes first: the neighbours make room, and
+        // what the strip holds is waited for.
         dropAllBut({slot.path});
-        room = m_budget.limit();
+        if (m_budget.leftFor(this, slot.path) < slot.needed) {
+            m_budget.wait(this, slot.path);
+            return;
+        }
     }
-    slot.noRoom = false;
-    m_budget.promise(slot.path, room);
+    slot.needed = 0;
+    m_budget.stopWaiting(this, slot.path);
+    const qint64 room = m_budget.leftFor(this, slot.path);
+    m_budget.promise(this, slot.path, room);
     slot.shownJob = true;
-    slot.job.emplace(m_worker, m_receiver, slot.path, format, room, DecodeJob::kShown, m_target,
+    slot.job.emplace(*m_worker, m_receiver, slot.path, format, room, DecodeJob::kShown, m_target,
                      m_onDelivered);
 }
 
@@ -224,7 +170,7 @@ void ShownImageCache::stopRunningDecodesBut(const QString& path)
             continue;
         slot->job->abandon();
         slot->job.reset();
-        m_budget.release(slot->path);
+        m_budget.release(this, slot->path);
     }
 }
 
@@ -232,7 +178,7 @@ void ShownImageCache::waitForNeighbours()
 {
     for (auto it = m_slots.begin(); it != m_slots.end();) {
         if ((*it)->job && !collect(**it, Wait::ForTheWorker)) {
-            m_budget.release((*it)->path);
+            m_budget.release(this, (*it)->path);
             it = m_slots.erase(it);
         } else {
             ++it;
@@ -270,7 +216,7 @@ ShownImageCache::Slot& ShownImageCache::findOrAdd(const QString& path)
 // giving a large picture's memory back to the system costs milliseconds
 // that a step to the next image should not wait for, and the worker
 // releases it before it starts any decode asked for later, so no more
-// images are in memory at once than the cache holds.
+// images are in memory at once than the budget counts.
 void ShownImageCache::drop(SlotList::iterator slot)
 {
     if ((*slot)->job)
@@ -278,8 +224,10 @@ void ShownImageCache::drop(SlotList::iterator slot)
     stopScaling(**slot);
     if ((*slot)->decoded)
         releaseDecoded(*(*slot)->decoded);
-    m_budget.release((*slot)->path);
+    const QString path = (*slot)->path;
     m_slots.erase(slot);
+    m_budget.stopWaiting(this, path);
+    m_budget.release(this, path);
 }
 
 void ShownImageCache::releaseOnWorker(DisplayImage image)
@@ -287,7 +235,7 @@ void ShownImageCache::releaseOnWorker(DisplayImage image)
     if (image.isNull())
         return;
     BackgroundTask::run(
-        m_worker, &m_receiver,
+        m_worker->pool(), &m_receiver,
         [image = std::move(image)](const Cancellation&) mutable {
             image = DisplayImage();
             return true;
@@ -310,36 +258,48 @@ void ShownImageCache::dropAllBut(const QStringList& paths)
 bool ShownImageCache::collect(Slot& slot, Wait wait)
 {
     if (!slot.job)
-        return slot.decoded.has_value();
+        return slot.decoded.has_value() || slot.needed > 0;
     if (wait == Wait::No && !slot.job->isFinished())
         return true;
     std::optional<DecodeJob::Output> result = slot.job->takeResult();
     slot.job.reset();
     take(slot, std::move(result));
-    return slot.decoded.has_value();
+    return slot.decoded.has_value() || slot.needed > 0;
 }
 
 void ShownImageCache::take(Slot& slot, std::optional<DecodeJob::Output> output)
 {
     using Outcome = ImageDecoder::Result::Outcome;
     ImageDecoder::Result* result = output ? &output->decoded : nullptr;
-    m_budget.release(slot.path);
-    slot.shownJob = false;
-    slot.noRoom = result && result->outcome == Outcome::NoRoom;
-    if (!result || !result->stamp || result->outcome == Outcome::NoRoom ||
-        result->outcome == Outcome::Cancelled) {
-        slot.decoded.reset();
+    m_budget.release(this, slot.path);
+    const bool shown = std::exchange(slot.shownJob, false);
+    slot.decoded.reset();
+    if (!result || result->outcome == Outcome::Cancelled)
         return;
+    if (result->outcome == Outcome::NoRoom) {
+        // More than the whole budget can ever give is as good as over the
+        // decode limit; anything less waits until it fits, and the shown
+        // picture holds the strip back from now on.
+        if (result->bytes <= m_budget.limit() || !result->stamp) {
+            slot.needed = std::max<qint64>(result->bytes, 1);
+            if (shown)
+                m_budget.wait(this, slot.path);
+            return;
+        }
+        result->overLimit = true;
     }
+    // A file refused before it was opened (a decode that threw, one that
+    // could not be opened) is kept as it is now, so that it is not tried
+    // again until it changes.
+    const std::optional<FileStamp> stamp = result->stamp ? result->stamp : FileStamp::of(slot.path);
+    if (!stamp)
+        return;
     if (result->image.isNull())
         qCDebug(lcBrowsing) << "not drawn:" << slot.path << "-" << result->failure.text();
-    slot.decoded = Decoded{*result->stamp,
-                           std::move(result->image),
-                           std::move(output->scaled),
-                           result->overLimit,
-                           result->width,
-                           result->height};
-    m_budget.hold(slot.path,
+    slot.decoded = Decoded{
+        *stamp,        std::move(result->image), std::move(output->scaled), result->overLimit,
+        result->width, result->height,           result->failure.text()};
+    m_budget.hold(this, slot.path,
                   slot.decoded->image.isNull() ? 0 : result->bytes + slot.decoded->scaled.bytes());
 }
 
@@ -351,6 +311,8 @@ bool ShownImageCache::needsDecode(const FoundFile& entry)
             slot->decoded.reset();
         if (slot->job)
             return false;
+        if (slot->needed > 0)
+            return m_budget.leftFor(this, slot->path) >= slot->needed;
         if (!slot->decoded)
             return true;
     }
@@ -369,10 +331,27 @@ void ShownImageCache::startDecode(const FoundFile& entry, FREE_IMAGE_FORMAT form
     if (slot.decoded)
         releaseDecoded(*slot.decoded);
     slot.decoded.reset();
-    m_budget.release(slot.path);
-    const qint64 room = m_budget.shareFor(slot.path, decodesStarting);
-    m_budget.promise(slot.path, room);
+    m_budget.release(this, slot.path);
+    qint64 room = m_budget.shareFor(this, slot.path, decodesStarting);
+    if (slot.needed > 0) {
+        // Its size is known: it starts when that much is left.
+        if (m_budget.leftFor(this, slot.path) < slot.needed)
+            return;
+        room = std::max(room, slot.needed);
+    }
+    slot.needed = 0;
+    m_budget.promise(this, slot.path, room);
     slot.shownJob = false;
-    slot.job.emplace(m_worker, m_receiver, entry.path, format, room, DecodeJob::kNeighbour,
+    slot.job.emplace(*m_worker, m_receiver, entry.path, format, room, DecodeJob::kNeighbour,
                      m_target, m_onDelivered);
+}
+
+// Room came free, or a decode stopped waiting for it: a picture that waits
+// is looked at again by the next draw.
+void ShownImageCache::roomChanged()
+{
+    const bool waiting = std::any_of(m_slots.cbegin(), m_slots.cend(),
+                                     [this](const auto& slot) { return waitsForRoom(*slot); });
+    if (waiting && m_onDelivered)
+        m_onDelivered();
 }

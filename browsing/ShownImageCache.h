@@ -1,37 +1,45 @@
 #pragma once
 
 #include "browsing/DecodeJob.h"
-#include "browsing/MemoryBudget.h"
 #include "browsing/NeighbourPolicy.h"
 #include "imageio/DisplayImage.h"
 #include "system/FileFinder.h"
 #include "system/FileStamp.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class DecodeWorker;
+class MemoryBudget;
+
 // The decoded images of the shown file and of its two neighbours in the
-// listing, at most three, all decoded on a worker thread (DecodeJob): the
-// shown one first, so that a huge picture never holds up the window, then
-// the neighbours in the order NeighbourPolicy gives, while the shown one is
-// on screen, so that a step to either draws at once.
+// listing, at most three, all decoded on the shared worker (DecodeWorker):
+// the shown one first, so that a huge picture never holds up the window,
+// then the neighbours in the order NeighbourPolicy gives, while the shown
+// one is on screen, so that a step to either draws at once.
 //
 // An image is kept with the stamp of the file it was decoded from (path,
 // identity, size, modification time); a file that no longer matches is
-// decoded afresh, so what is drawn is always what a fresh decode gives.
-// Together the images held and the decodes under way take at most the
-// decode limit's memory (MemoryBudget).
+// decoded afresh, so what is drawn is always what a fresh decode gives. A
+// file that gives no image is kept the same way, with the reason, and not
+// tried again until it changes.
+//
+// The images held and the decodes under way take at most what the shared
+// MemoryBudget leaves them beside the thumbnail strip's. A picture that
+// finds too little room waits for it: the shown one first drops the
+// neighbours, then waits for the strip's decode to end; a neighbour waits
+// until its picture fits.
 //
 // Used on the user-interface thread only; the worker touches nothing but
 // its own jobs and the dropped images handed to it to release.
 class ShownImageCache
 {
 public:
-    ShownImageCache();
+    // Shares `worker` with the thumbnail strip; one of its own when null.
+    explicit ShownImageCache(std::shared_ptr<DecodeWorker> worker = {});
     ~ShownImageCache();
     ShownImageCache(const ShownImageCache&) = delete;
     ShownImageCache& operator=(const ShownImageCache&) = delete;
@@ -41,10 +49,11 @@ public:
     {
         enum class State
         {
-            Nothing, // not of a browsed format, not a regular file, or no image in it
-            Image,   // `image`, set to draw one image pixel per device pixel
-            Loading, // its decode is under way
-            TooLarge // over the decode limit: `width` x `height` pixels
+            Nothing,  // not of a browsed format, or not a regular file
+            Image,    // `image`, set to draw one image pixel per device pixel
+            Loading,  // its decode is under way, or waits for room
+            TooLarge, // over the decode limit: `width` x `height` pixels
+            Failed,   // no image in it (damaged, not a picture, unreadable): `reason`
         };
         State state = State::Nothing;
         const DisplayImage* image = nullptr; // valid until the next call
@@ -53,6 +62,7 @@ public:
         const DisplayImage* scaled = nullptr;
         qint64 width = 0;
         qint64 height = 0;
+        QString reason;
     };
 
     // The image of `entry` when it is decoded. Drops every image other than
@@ -63,14 +73,21 @@ public:
     // smaller copies for it.
     Shown show(const FoundFile& entry, const NeighbourPolicy::Neighbours& neighbours,
                qreal devicePixelRatio, const DecodeJob::ScaleTarget& target = {});
-    // Called when a decode has come back through the event loop, so that
-    // the view can draw again.
+    // Nothing is shown: the images stay for a step back, but none of them
+    // is loading or holds the strip back any longer.
+    void showNone();
+    // Called when a decode has come back through the event loop, or room a
+    // decode waits for may have come, so that the view can draw again.
     void setOnDelivered(std::function<void()> onDelivered)
     {
         m_onDelivered = std::move(onDelivered);
     }
-    // Whether the shown entry's decode is under way.
+    // The worker and the budget its decodes share.
+    const std::shared_ptr<DecodeWorker>& worker() const { return m_worker; }
+    // Whether the shown entry's decode is under way or waits for room.
     bool isLoading() const;
+    // The path of the entry the last show() was for.
+    const QString& shownPath() const { return m_shownPath; }
     // The shown entry's image as the last show() gave it, or nullptr; valid
     // until the next call of show().
     const DisplayImage* shownImage() const;
@@ -86,7 +103,8 @@ public:
 
 private:
     // A file's image once decoded; a file that does not decode is kept as a
-    // null image, so that repaints do not try it again until it changes.
+    // null image with the reason, so that repaints do not try it again
+    // until it changes.
     struct Decoded
     {
         FileStamp stamp;
@@ -96,6 +114,7 @@ private:
         bool overLimit = false;
         qint64 width = 0;
         qint64 height = 0;
+        QString failure;
     };
     struct Slot
     {
@@ -103,8 +122,10 @@ private:
         std::optional<DecodeJob> job; // while the worker has its decode
         bool shownJob = false;        // the job was started for the shown entry
         std::optional<Decoded> decoded;
-        // The last decode found the room it was given too small.
-        bool noRoom = false;
+        // What the picture takes, when its last decode found the room it
+        // was given too small; 0 otherwise. Its next decode starts only
+        // once that much is left.
+        qint64 needed = 0;
         // The smaller copy being made on the worker, and its size.
         std::optional<BackgroundTask> scaling;
         QSize scalingTo;
@@ -135,24 +156,28 @@ private:
     void startScaling(Slot& slot, QSize size, int priority);
     void stopScaling(Slot& slot);
     void releaseDecoded(Decoded& decoded);
-    // Sets the worker on the shown entry's decode before any other.
+    // Sets the worker on the shown entry's decode before any other, unless
+    // it waits for room.
     void startShownDecode(Slot& slot, FREE_IMAGE_FORMAT format);
     // Stops the decodes the worker is on for other files than `path`.
     void stopRunningDecodesBut(const QString& path);
     // Whether a neighbour is to be decoded anew: a regular file with no slot
     // yet, or a slot with no decode under way and no image of the file as it
-    // is now. A decode the worker has finished is taken in on the way.
+    // is now, whose picture fits in what is left. A decode the worker has
+    // finished is taken in on the way.
     bool needsDecode(const FoundFile& entry);
     // `decodesStarting`: this one and those still to start after it.
     void startDecode(const FoundFile& entry, FREE_IMAGE_FORMAT format, int decodesStarting);
+    bool waitsForRoom(const Slot& slot) const { return !slot.job && slot.needed > 0; }
+    void roomChanged();
 
+    std::shared_ptr<DecodeWorker> m_worker;
+    MemoryBudget& m_budget;
     SlotList m_slots;
-    MemoryBudget m_budget;
     QString m_shownPath;
     DecodeJob::ScaleTarget m_target;
     std::function<void()> m_onDelivered;
     // Takes the jobs' results when the event loop runs before they are
-    // asked for; declared before the worker, which goes first.
+    // asked for, and hears of room freed in the budget.
     QObject m_receiver;
-    QThreadPool m_worker;
 };

@@ -11,8 +11,10 @@ constexpr int kCellWidth = ThumbnailModel::kSide + 24;
 constexpr int kCellHeight = ThumbnailModel::kSide + 36;
 } // namespace
 
-ThumbnailStrip::ThumbnailStrip(const QString& title, QWidget* parent)
-    : QDockWidget(title, parent), m_model(new ThumbnailModel(this)), m_list(new QListView(this))
+ThumbnailStrip::ThumbnailStrip(const QString& title, std::shared_ptr<DecodeWorker> worker,
+                               QWidget* parent)
+    : QDockWidget(title, parent), m_model(new ThumbnailModel(std::move(worker), this)),
+      m_list(new QListView(this))
 {
     setObjectName(QStringLiteral("thumbnailStrip"));
     setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);

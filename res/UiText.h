@@ -76,6 +76,11 @@ constexpr const char* kPdfLocked = "图片提取失败：PDF 文件有密码保�
 // picture over the decode limit, and for a folder whose search found none.
 constexpr const char* kLoadingPicture = "正在载入 %1…";
 constexpr const char* kPictureTooLarge = "%1 太大，无法显示（%2 × %3 像素）。";
+// A file of a picture's name that gives no picture (damaged, not a
+// picture, unreadable): its name and the reason.
+constexpr const char* kPictureNotShown = "无法显示 %1：%2";
+// The status bar's word on a drop of anything but one PDF file.
+constexpr const char* kDropOnePdf = "只能拖入一个 PDF 文件。";
 // The progress dialog of a run.
 constexpr const char* kProgressCaption = "提取图片";
 constexpr const char* kProgressToolRunning = "正在从 PDF 文件提取图片……已写出 %1 个文件。";

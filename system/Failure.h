@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -16,6 +17,9 @@ struct Failure
 
     // The reason followed by the system's text for the error number.
     static Failure ofErrno(const QString& reason, int error);
+    // What an exception says, for work that hands its failure back as a
+    // result rather than let it end the work unheard.
+    static Failure ofException(const std::exception_ptr& thrown);
     QString text() const;
 };
 

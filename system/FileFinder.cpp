@@ -119,3 +119,16 @@ QList<FoundFile> FileFinder::find(const QString& folder, const QString& pattern)
         found.append(std::move(k.entry));
     return found;
 }
+
+bool FileFinder::sameFiles(const QList<FoundFile>& a, const QList<FoundFile>& b)
+{
+    if (a.isSharedWith(b))
+        return true;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].path != b[i].path)
+            return false;
+    }
+    return true;
+}

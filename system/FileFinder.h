@@ -19,4 +19,6 @@ namespace FileFinder {
 QList<FoundFile> find(const QString& folder, const QString& pattern);
 bool matches(const QString& name, const QString& pattern);
 QString titleOf(const QString& name);
+// Whether two listings name the same files in the same order.
+bool sameFiles(const QList<FoundFile>& a, const QList<FoundFile>& b);
 } // namespace FileFinder

@@ -30,22 +30,34 @@ qint64 ListingCache::granularityNs(const FileStamp& stamp)
 
 const QList<FoundFile>& ListingCache::find(const QString& folder, const QString& pattern)
 {
+    if (m_last && m_last->folder == folder && m_last->pattern == pattern && stillHolds(*m_last))
+        return m_last->entries;
+    m_last = take(folder, pattern);
+    ++m_listingsTaken;
+    return m_last->entries;
+}
+
+ListingCache::Listing ListingCache::take(const QString& folder, const QString& pattern)
+{
+    Listing listing;
+    listing.folder = folder;
+    listing.pattern = pattern;
     // Read before the listing: a change while listing leaves a later
     // time than this one, and so a listing that is taken again.
-    const std::optional<FileStamp> stamp = FileStamp::of(folder);
-    if (m_trusted && stamp && *stamp == *m_stamp && folder == m_folder && pattern == m_pattern)
-        return m_listing;
-
+    listing.stamp = FileStamp::of(folder);
     const qint64 listedAt = wallClockNs();
-    m_listing = FileFinder::find(folder, pattern);
-    ++m_listingsTaken;
-    m_folder = folder;
-    m_pattern = pattern;
-    m_stamp = stamp;
-    m_trusted = false;
-    if (stamp && stamp->isDirectory()) {
-        const qint64 lastChange = std::max(stamp->modifiedNs, stamp->changedNs);
-        m_trusted = listedAt - lastChange > granularityNs(*stamp);
+    listing.entries = FileFinder::find(folder, pattern);
+    if (listing.stamp && listing.stamp->isDirectory()) {
+        const qint64 lastChange = std::max(listing.stamp->modifiedNs, listing.stamp->changedNs);
+        listing.trusted = listedAt - lastChange > granularityNs(*listing.stamp);
     }
-    return m_listing;
+    return listing;
+}
+
+bool ListingCache::stillHolds(const Listing& listing)
+{
+    if (!listing.trusted || !listing.stamp)
+        return false;
+    const std::optional<FileStamp> now = FileStamp::of(listing.folder);
+    return now && *now == *listing.stamp;
 }

@@ -17,22 +17,37 @@
 // clock tick would leave the times as they are. Such a listing is taken
 // again at the next request, until the folder has been still for longer
 // than that granularity.
+//
+// The two halves are there on their own too, for a listing taken on one
+// thread (take) and checked on another (stillHolds).
 class ListingCache
 {
 public:
+    // A listing, and what tells whether it still holds.
+    struct Listing
+    {
+        QString folder;
+        QString pattern;
+        // The folder's stamp, read before the listing was taken.
+        std::optional<FileStamp> stamp;
+        bool trusted = false;
+        QList<FoundFile> entries;
+    };
+
     const QList<FoundFile>& find(const QString& folder, const QString& pattern);
     // How many times the folder was really listed.
     int listingsTaken() const { return m_listingsTaken; }
+
+    // Lists the folder; touches nothing but the folder.
+    static Listing take(const QString& folder, const QString& pattern);
+    // Whether the folder is as the trusted listing found it: one stat().
+    static bool stillHolds(const Listing& listing);
 
     // A timestamp without a fraction of a second suggests a file system
     // that keeps whole (or even two) seconds.
     static qint64 granularityNs(const FileStamp& stamp);
 
 private:
-    QString m_folder;
-    QString m_pattern;
-    std::optional<FileStamp> m_stamp;
-    bool m_trusted = false;
-    QList<FoundFile> m_listing;
+    std::optional<Listing> m_last;
     int m_listingsTaken = 0;
 };

@@ -127,8 +127,7 @@ void TestAbout::opensAndCloses()
         closed = !dialog.isVisible();
         result = dialog.result();
     });
-    frame->document()->m_strImageFolder = "/some/folder";
-    frame->document()->m_nImageIndex = 3;
+    frame->document()->browse("/some/folder", 3);
 
     QAction* action = source == "toolbar"
                           ? fixtures::AppFixture::toolbarAction(frame, ids::ID_APP_ABOUT)
@@ -141,8 +140,8 @@ void TestAbout::opensAndCloses()
     const bool byButton = closeWith == "确定" || closeWith == "Enter";
     QCOMPARE(result, byButton ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QVERIFY(ownedByMainWindow);
-    QCOMPARE(frame->document()->m_strImageFolder, QStringLiteral("/some/folder"));
-    QCOMPARE(frame->document()->m_nImageIndex, 3);
+    QCOMPARE(frame->document()->imageFolder(), QStringLiteral("/some/folder"));
+    QCOMPARE(frame->document()->imageIndex(), 3);
 }
 
 QTEST_MAIN(TestAbout)

@@ -78,8 +78,7 @@ void TestAppCommands::commandsReachTheirHandlers()
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
     COrvaneDoc* document = frame->document();
-    document->m_strImageFolder = m_files->path();
-    document->m_nImageIndex = 2;
+    document->browse(m_files->path(), 2);
 
     if (source == "toolbar") {
         QVERIFY(fixtures::AppFixture::toolbarAction(frame, id));
@@ -95,8 +94,8 @@ void TestAppCommands::commandsReachTheirHandlers()
                               : id == ids::ID_PREV_IMAGE ? 1
                               : id == ids::ID_FILE_NEW   ? 0
                                                          : 2;
-    QCOMPARE(document->m_nImageIndex, expectedIndex);
-    QCOMPARE(document->m_strImageFolder, m_files->path());
+    QCOMPARE(document->imageIndex(), expectedIndex);
+    QCOMPARE(document->imageFolder(), m_files->path());
     QCOMPARE(script.dialogsRun, id == ids::ID_APP_ABOUT ? 1 : 0);
     QCOMPARE(script.saveFileRequests.size(), id == ids::ID_FILE_SAVE ? 1 : 0);
     const bool extracts = id == ids::ID_EXTRACT_IMAGES || id == ids::ID_EXTRACT_IMAGES_MENU;
@@ -132,7 +131,7 @@ void TestAppCommands::unroutedAcceleratorsDoNothing()
     auto app = fixtures::AppFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
-    frame->document()->m_nImageIndex = 2;
+    frame->document()->showPosition(2);
     QAction* accelerator = acceleratorFor(frame, QKeySequence(keys));
     QVERIFY(accelerator);
     QSignalSpy triggered(accelerator, &QAction::triggered);
@@ -141,7 +140,7 @@ void TestAppCommands::unroutedAcceleratorsDoNothing()
 
     QCOMPARE(triggered.size(), 1);
     QVERIFY(!frame->routeCommand(id));
-    QCOMPARE(frame->document()->m_nImageIndex, 2);
+    QCOMPARE(frame->document()->imageIndex(), 2);
     QCOMPARE(frame->windowTitle(), fixtures::AppFixture::startCaption());
     QVERIFY(frame->isVisible());
     QCOMPARE(script.dialogsRun, 0);
@@ -225,7 +224,7 @@ void TestAppCommands::everyWayToACommandReachesItsHandler()
     });
     if (CommandTable::find(id)->enabledWhen) {
         QVERIFY(!action->isEnabled());
-        frame->document()->m_strImageFolder = QDir::tempPath();
+        frame->document()->browse(QDir::tempPath(), frame->document()->imageIndex());
         frame->refreshCommandStates();
         QVERIFY(action->isEnabled());
     }

@@ -58,8 +58,7 @@ std::unique_ptr<COrvaneApp> TestAppKeys::startOn(int index)
     if (!app)
         return nullptr;
     COrvaneDoc* document = app->mainFrame()->document();
-    document->m_strImageFolder = m_folder->path();
-    document->m_nImageIndex = index;
+    document->browse(m_folder->path(), index);
     AppFixture::settle(app->mainFrame());
     return app;
 }
@@ -122,7 +121,7 @@ void TestAppKeys::browseKeysStepAsToolbarButtons()
         AppFixture::settle(frame);
         if (triggered.size() != 1)
             return std::nullopt;
-        Outcome outcome{frame->document()->m_nImageIndex, viewName(frame), {}};
+        Outcome outcome{frame->document()->imageIndex(), viewName(frame), {}};
         for (const QList<QVariant>& signal : handled)
             outcome.handled << signal[0].toInt();
         return outcome;
@@ -177,7 +176,7 @@ void TestAppKeys::arrowsAndEndsScrollTheShownImage()
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_End));
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageUp));
     AppFixture::settle(frame);
-    QCOMPARE(frame->document()->m_nImageIndex, 3);
+    QCOMPARE(frame->document()->imageIndex(), 3);
     QCOMPARE(viewName(frame), QStringLiteral("pdf-3.ppm"));
     QCOMPARE(position(), QPoint(0, 0));
 }

@@ -3,11 +3,13 @@
 #include "engine/ExtractionOptions.h"
 #include "extraction/ExtractionOptionsDialog.h"
 #include "res/ResourceIds.h"
+#include "res/UiText.h"
 #include "settings/Settings.h"
 #include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
 #include "support/PromptScript.h"
 #include "uikit/DesktopServices.h"
+#include "uikit/StatusBar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -212,14 +214,14 @@ void TestAppOptions::openFolderOnlyWithAFolder()
 
     const QString folder = m_files->filePath("with blanks & 图片");
     QVERIFY(QDir().mkpath(folder));
-    frame->document()->m_strImageFolder = folder;
+    frame->document()->browse(folder, frame->document()->imageIndex());
     // The menu asks again as it opens.
     emit fixtures::AppFixture::popupHolding(frame, open)->aboutToShow();
     QVERIFY(open->isEnabled());
     open->trigger();
     QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
     QCOMPARE(m_opened[0].toLocalFile(), folder);
-    QCOMPARE(frame->document()->m_strImageFolder, folder);
+    QCOMPARE(frame->document()->imageFolder(), folder);
 }
 
 void TestAppOptions::pdfOnTheCommandLineGoesToTheFolderPrompt()
@@ -276,6 +278,8 @@ void TestAppOptions::droppedPdfGoesToTheFolderPrompt()
     QVERIFY(app);
     QVERIFY(app->mainFrame()->acceptDrops());
     QVERIFY(dragAndDrop(app->mainFrame(), {pdf}));
+    QVERIFY(app->mainFrame()->messageBar()->messageText() !=
+            QString::fromUtf8(uitext::kDropOnePdf));
     QTRY_COMPARE(script.folderTitles.size(), 1);
     QVERIFY(script.openFileRequests.isEmpty());
     QCOMPARE(app->mainFrame()->document()->pathName(), QString());
@@ -290,6 +294,7 @@ void TestAppOptions::droppedOtherFileIsRefused_data()
     QTest::addColumn<QStringList>("names");
     QTest::newRow("not a PDF") << QStringList{"picture.pdf"};
     QTest::newRow("two PDFs") << QStringList{"a.pdf", "b.pdf"};
+    QTest::newRow("a PDF and a picture") << QStringList{"a.pdf", "picture.pdf"};
     QTest::newRow("a folder") << QStringList{"folder.pdf"};
 }
 
@@ -308,11 +313,16 @@ void TestAppOptions::droppedOtherFileIsRefused()
     fixtures::PromptScript script;
     auto app = fixtures::AppFixture::start();
     QVERIFY(app);
+    const QString idle = app->mainFrame()->messageBar()->messageText();
+    QVERIFY(idle != QString::fromUtf8(uitext::kDropOnePdf));
     QVERIFY(!dragAndDrop(app->mainFrame(), paths));
     QTest::qWait(50);
     QCoreApplication::processEvents();
     QVERIFY(script.folderTitles.isEmpty());
     QCOMPARE(script.dialogsRun, 0);
+    // Refused, but not without a word.
+    QCOMPARE(app->mainFrame()->messageBar()->messageText(), QString::fromUtf8(uitext::kDropOnePdf));
+    QCOMPARE(app->mainFrame()->document()->imageFolder(), QString());
 }
 
 QTEST_MAIN(TestAppOptions)

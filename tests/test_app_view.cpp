@@ -11,6 +11,7 @@
 #include "uikit/StatusBar.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
@@ -49,6 +50,7 @@ private slots:
     void zoomAndStripAreRemembered();
     void defaultsWriteNothing();
     void stripOfAThousandsStrongFolder();
+    void stripAndStatusFollowTheFolder();
 
 private:
     std::unique_ptr<COrvaneApp> startOn(const QString& folder, int index);
@@ -73,8 +75,7 @@ std::unique_ptr<COrvaneApp> TestAppView::startOn(const QString& folder, int inde
     if (!app)
         return nullptr;
     COrvaneDoc* document = app->mainFrame()->document();
-    document->m_strImageFolder = folder;
-    document->m_nImageIndex = index;
+    document->browse(folder, index);
     AppFixture::settle(app->mainFrame());
     return app;
 }
@@ -168,7 +169,7 @@ void TestAppView::keysZoomTheShownPicture()
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageDown));
     AppFixture::settle(frame);
     QCOMPARE(view->zoom().mode(), ZoomModel::Mode::Fit);
-    QCOMPARE(frame->document()->m_nImageIndex, 2);
+    QCOMPARE(frame->document()->imageIndex(), 2);
 }
 
 // The label stands before the lock panes and follows every step, zoom
@@ -186,8 +187,7 @@ void TestAppView::statusBarSaysWhereTheBrowseStands()
     QCOMPARE(where->text(), QString());
     QVERIFY(where->isHidden());
 
-    frame->document()->m_strImageFolder = m_folder->path();
-    frame->document()->m_nImageIndex = 2;
+    frame->document()->browse(m_folder->path(), 2);
     AppFixture::settle(frame);
     QCOMPARE(where->text(), QStringLiteral("2 / 3  pdf-2.ppm  300 \u00d7 200  100%"));
     QVERIFY(where->isVisible());
@@ -224,7 +224,7 @@ void TestAppView::copyPutsTheShownPictureOnTheClipboard()
     fixtures::AppFixture::press(frame, QKeySequence("Ctrl+C"));
     QVERIFY(clipboard->image().isNull());
 
-    frame->document()->m_nImageIndex = 2;
+    frame->document()->showPosition(2);
     AppFixture::settle(frame);
     fixtures::AppFixture::press(frame, QKeySequence("F"));
     AppFixture::settle(frame);
@@ -268,7 +268,7 @@ void TestAppView::fullScreenAndBack()
     // Esc out of full screen does nothing else.
     fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_Escape));
     QVERIFY(frame->isVisible());
-    QCOMPARE(frame->document()->m_nImageIndex, 1);
+    QCOMPARE(frame->document()->imageIndex(), 1);
 }
 
 void TestAppView::zoomAndStripAreRemembered()
@@ -368,20 +368,48 @@ void TestAppView::stripOfAThousandsStrongFolder()
     QVERIFY(list->viewport()->rect().contains(fourth.center()));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, fourth.center());
     AppFixture::settle(frame);
-    QCOMPARE(frame->document()->m_nImageIndex, 4);
+    QCOMPARE(frame->document()->imageIndex(), 4);
     QVERIFY(frame->view()->whereText().startsWith(QStringLiteral("4 / 10000  pdf-00004.ppm")));
     QCOMPARE(list->currentIndex().row(), 3);
 
     // A jump far into the folder scrolls the strip there, and decodes only
     // what it then shows.
     const int before = model->decodesMade();
-    frame->view()->showPosition(9000);
+    frame->document()->showPosition(9000);
     AppFixture::settle(frame);
     list->viewport()->repaint();
     model->waitForDecodes();
     QCOMPARE(list->currentIndex().row(), 8999);
     QVERIFY(model->decodesMade() - before <= visible + 2);
     QVERIFY(model->decodesMade() > before);
+}
+
+// Files added to and removed from the browsed folder reach the strip and
+// the status bar with no command given; the strip decodes on the view's
+// worker, within the same memory budget.
+void TestAppView::stripAndStatusFollowTheFolder()
+{
+    auto app = startOn(m_folder->path(), 3);
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    frame->setThumbnailStripShown(true);
+    ThumbnailModel* model = frame->thumbnailStrip()->model();
+    QVERIFY(model->worker());
+    QCOMPARE(model->worker(), frame->view()->decodes());
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(whereLabel(frame), QStringLiteral("3 / 3  pdf-3.ppm  20 \u00d7 10  100%"));
+
+    QVERIFY(writeFile(m_folder->filePath("pdf-4.ppm"), solidPpm({30, 15}, qRgb(90, 9, 9))));
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 4, 5000);
+    AppFixture::settle(frame);
+    QCOMPARE(whereLabel(frame), QStringLiteral("3 / 4  pdf-3.ppm  20 \u00d7 10  100%"));
+    QCOMPARE(frame->thumbnailStrip()->listView()->currentIndex().row(), 2);
+
+    QVERIFY(QFile::remove(m_folder->filePath("pdf-3.ppm")));
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 3, 5000);
+    AppFixture::settle(frame);
+    QCOMPARE(whereLabel(frame), QStringLiteral("3 / 3  pdf-4.ppm  30 \u00d7 15  100%"));
+    QCOMPARE(model->data(model->index(2), Qt::DisplayRole).toString(), QStringLiteral("pdf-4.ppm"));
 }
 
 QTEST_MAIN(TestAppView)

@@ -33,8 +33,8 @@ QByteArray cut(const QByteArray& file, int percent)
 } // namespace
 
 // Compressed files whose data cannot give the picture their header
-// claims, whole or cut short: the view draws nothing for them and keeps
-// answering; the same files whole are drawn.
+// claims, whole or cut short: the view draws none of their pixels, says
+// why, and keeps answering; the same files whole are drawn.
 class TestBrowsingClaims : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
@@ -88,7 +88,13 @@ void TestBrowsingClaims::claimDrawn()
     QElapsedTimer timer;
     timer.start();
     const QImage image = shown(*m_view);
-    QCOMPARE(!isBlank(image, background(*m_view)), drawn);
+    if (drawn) {
+        QVERIFY(!isBlank(image, background(*m_view)));
+        QCOMPARE(m_view->noteText(), QString());
+    } else {
+        QVERIFY(topRowIs(image, background(*m_view)));
+        QVERIFY2(m_view->noteText().startsWith(notShownNote(name)), qPrintable(m_view->noteText()));
+    }
     QVERIFY2(timer.elapsed() < kPromptMs, qPrintable(QString::number(timer.elapsed())));
 
     // The window answers: a queued call runs straight away.

@@ -27,8 +27,8 @@ QStringList names(const QList<FoundFile>& listing)
 }
 } // namespace
 
-// The view lists its folder at every repaint but takes the listing anew
-// only when the folder has changed.
+// The folder's listing is taken anew only when the folder has changed, and
+// what the view draws follows every change.
 class TestBrowsingListing : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
@@ -151,14 +151,14 @@ void TestBrowsingListing::drawnImageFollowsChangesBetweenRepaints()
             break; // a repaint with nothing changed
         }
         const int index = 1 + random.bounded(int(pictures.size()) + 1);
-        m_document->m_nImageIndex = index;
+        m_document->showPosition(index);
         m_view->invalidate();
         const QImage image = shown(*m_view);
 
         const QList<FoundFile> fresh = FileFinder::find(m_folder->path(), "pdf-*.*");
         const ListingWalk::Result walked = ListingWalk::walk(fresh, index);
         QVERIFY(walked.entry);
-        QCOMPARE(m_document->m_nImageIndex, walked.index);
+        QCOMPARE(m_document->imageIndex(), walked.index);
         QCOMPARE(image.pixel(2, 2), colourOf(pictures.value(walked.entry->name)));
     }
 }

@@ -90,7 +90,7 @@ void TestBrowsingLoading::stepOnDoesNotWaitForTheDecode()
     stepped.start();
     m_view->OnNextImage();
     QCOMPARE(shown(*m_view).pixel(5, 5), small);
-    QCOMPARE(m_document->m_nImageIndex, 2);
+    QCOMPARE(m_document->imageIndex(), 2);
     QVERIFY(!m_view->isLoading());
 }
 

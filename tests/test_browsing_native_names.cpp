@@ -101,7 +101,7 @@ void TestBrowsingNativeNames::drawnLikeAnyOther()
     showFolder(1);
     const QImage drawn = shown(*m_view);
     QCOMPARE(drawn.pixel(5, 5), colour);
-    QCOMPARE(m_document->m_nImageIndex, 1);
+    QCOMPARE(m_document->imageIndex(), 1);
 }
 
 QTEST_MAIN(TestBrowsingNativeNames)

@@ -97,7 +97,7 @@ void TestBrowsingNavigation::firstImageShownAfterExtraction()
     });
     m_view->OnExtractImages();
     QCOMPARE(script.messages.size(), 1);
-    QCOMPARE(m_document->m_nImageIndex, 1);
+    QCOMPARE(m_document->imageIndex(), 1);
 
     QImage image = shown(*m_view);
     QCOMPARE(image.pixel(0, 0), red);
@@ -111,7 +111,7 @@ void TestBrowsingNavigation::firstImageShownAfterExtraction()
     QCOMPARE(image.pixel(0, 0), blue);
     QCOMPARE(image.pixel(24, 34), blue);
     QCOMPARE(image.pixel(25, 0), background(*m_view));
-    QCOMPARE(m_document->m_nImageIndex, 2);
+    QCOMPARE(m_document->imageIndex(), 2);
 }
 
 void TestBrowsingNavigation::indexPastEndShowsLastEntry()
@@ -120,15 +120,17 @@ void TestBrowsingNavigation::indexPastEndShowsLastEntry()
     QVERIFY(!writeImage("pdf-1.ppm", solidPpm({8, 8}, qRgb(255, 0, 0))).isEmpty());
     QVERIFY(!writeImage("pdf-2.ppm", solidPpm({8, 8}, qRgb(0, 255, 0))).isEmpty());
     QVERIFY(!writeImage("pdf-10.ppm", solidPpm({8, 8}, qRgb(0, 0, 255))).isEmpty());
+    const QString startedIn = QDir::currentPath();
     showFolder(7);
 
     QCOMPARE(shown(*m_view).pixel(3, 3), qRgb(0, 0, 255));
-    QCOMPARE(m_document->m_nImageIndex, 3);
-    QCOMPARE(QDir::current(), QDir(m_folder->path()));
+    QCOMPARE(m_document->imageIndex(), 3);
+    // Browsing leaves the process's current directory where it was.
+    QCOMPARE(QDir::currentPath(), startedIn);
 
     m_view->OnPrevImage();
     QCOMPARE(shown(*m_view).pixel(3, 3), qRgb(0, 255, 0));
-    QCOMPARE(m_document->m_nImageIndex, 2);
+    QCOMPARE(m_document->imageIndex(), 2);
 }
 
 void TestBrowsingNavigation::nothingToShowKeepsIndex_data()
@@ -149,16 +151,15 @@ void TestBrowsingNavigation::nothingToShowKeepsIndex()
     QVERIFY(!writeImage("other.ppm", solidPpm({8, 8}, qRgb(255, 0, 0))).isEmpty());
     QVERIFY(!writeImage("pdf.ppm", solidPpm({8, 8}, qRgb(255, 0, 0))).isEmpty());
     QVERIFY(!writeImage("pdf-1", solidPpm({8, 8}, qRgb(255, 0, 0))).isEmpty());
-    m_document->m_strImageFolder =
-        folder.isEmpty() ? QString() : QDir(m_folder->path()).filePath(folder);
-    m_document->m_nImageIndex = index;
+    m_document->browse(folder.isEmpty() ? QString() : QDir(m_folder->path()).filePath(folder),
+                       index);
 
     QVERIFY(isBlank(shown(*m_view), background(*m_view)));
-    QCOMPARE(m_document->m_nImageIndex, index);
+    QCOMPARE(m_document->imageIndex(), index);
 
     m_view->OnNextImage();
     QVERIFY(isBlank(shown(*m_view), background(*m_view)));
-    QCOMPARE(m_document->m_nImageIndex, index + 1);
+    QCOMPARE(m_document->imageIndex(), index + 1);
 }
 
 void TestBrowsingNavigation::entriesThatDrawNothingStillCount_data()
@@ -187,7 +188,7 @@ void TestBrowsingNavigation::entriesThatDrawNothingStillCount()
         QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 255));
     else
         QVERIFY(isBlank(image, background(*m_view)));
-    QCOMPARE(m_document->m_nImageIndex, index);
+    QCOMPARE(m_document->imageIndex(), index);
 }
 
 void TestBrowsingNavigation::previousStopsAtFirstImage()
@@ -200,7 +201,7 @@ void TestBrowsingNavigation::previousStopsAtFirstImage()
     // Removing the first image shows the repaint really happens.
     QVERIFY(QFile::remove(m_folder->filePath(QStringLiteral("pdf-1.ppm"))));
     m_view->OnPrevImage();
-    QCOMPARE(m_document->m_nImageIndex, 1);
+    QCOMPARE(m_document->imageIndex(), 1);
     QCOMPARE(shown(*m_view).pixel(0, 0), qRgb(0, 0, 255));
 }
 

@@ -53,8 +53,7 @@ private:
 QImage TestBrowsingNeighbours::coldDraw(int index)
 {
     COrvaneDoc document;
-    document.m_strImageFolder = m_folder->path();
-    document.m_nImageIndex = index;
+    document.browse(m_folder->path(), index);
     COrvaneView view(&document);
     view.resize(kViewSize);
     view.show();
@@ -162,11 +161,12 @@ void TestBrowsingNeighbours::stepsFasterThanDecodesEndOnRightImage()
     showFolder(1);
     QCOMPARE(shown(*m_view).pixel(3, 3), solid(1));
 
-    // Presses with and without a repaint in between, never waiting for
-    // the background decodes.
+    // Presses with and without a turn of the event loop in between, never
+    // waiting for the background decodes.
     const QString presses = QStringLiteral("nnpnnnppnnn+n+p+pnn+nnnp+");
     // The index as the document keeps it: Next raises it without bound,
-    // a repaint lowers it to the last image.
+    // the event loop's turn lowers it to the last image, once a listing of
+    // the folder on its way (the files are new) has come in.
     int expected = 1;
     for (const QChar press : presses) {
         if (press == QLatin1Char('n')) {
@@ -176,16 +176,17 @@ void TestBrowsingNeighbours::stepsFasterThanDecodesEndOnRightImage()
             m_view->OnPrevImage();
             expected = std::max(expected - 1, 1);
         } else {
+            m_document->waitForListing();
             QCoreApplication::processEvents();
             expected = std::min(expected, kImages);
-            QCOMPARE(m_document->m_nImageIndex, expected);
+            QCOMPARE(m_document->imageIndex(), expected);
         }
         QVERIFY(m_view->heldImages() <= 3);
     }
     const QImage last = shown(*m_view);
     expected = std::min(expected, kImages);
     QCOMPARE(last.pixel(3, 3), solid(expected));
-    QCOMPARE(m_document->m_nImageIndex, expected);
+    QCOMPARE(m_document->imageIndex(), expected);
 }
 
 void TestBrowsingNeighbours::atMostThreeImagesHeld()

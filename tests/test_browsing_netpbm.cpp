@@ -7,8 +7,9 @@
 #include <QtTest>
 #include <chrono>
 
-// The view and Netpbm files that fail the reader's checks: nothing is drawn
-// for them, where FreeImage would have drawn made-up rows or worse.
+// The view and Netpbm files that fail the reader's checks: none of their
+// rows is drawn, where FreeImage would have drawn made-up rows or worse,
+// and the view says why; a FIFO of their name is never opened.
 class TestBrowsingNetpbm : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
@@ -16,12 +17,12 @@ private slots:
     void init() { QVERIFY(setUp()); }
     void cleanup() { tearDown(); }
 
-    void refusedFileDrawsNothing_data();
-    void refusedFileDrawsNothing();
+    void refusedFileDrawsNoPicture_data();
+    void refusedFileDrawsNoPicture();
     void fifoDrawsNothing();
 };
 
-void TestBrowsingNetpbm::refusedFileDrawsNothing_data()
+void TestBrowsingNetpbm::refusedFileDrawsNoPicture_data()
 {
     using Kind = fixtures::NetpbmFixture::Kind;
     QTest::addColumn<QString>("name");
@@ -38,7 +39,7 @@ void TestBrowsingNetpbm::refusedFileDrawsNothing_data()
         << "pdf-0.pbm" << raw(Kind::Bitmap) << fixtures::pbmWidthWrappingTo8();
 }
 
-void TestBrowsingNetpbm::refusedFileDrawsNothing()
+void TestBrowsingNetpbm::refusedFileDrawsNoPicture()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, sound);
@@ -51,8 +52,9 @@ void TestBrowsingNetpbm::refusedFileDrawsNothing()
 
     // The same name with other content and size is decoded afresh.
     QVERIFY(fixtures::writeFile(path, refused));
-    QVERIFY(isBlank(shown(*m_view), background(*m_view)));
-    QCOMPARE(m_document->m_nImageIndex, 1);
+    QVERIFY(topRowIs(shown(*m_view), background(*m_view)));
+    QVERIFY2(m_view->noteText().startsWith(notShownNote(name)), qPrintable(m_view->noteText()));
+    QCOMPARE(m_document->imageIndex(), 1);
 }
 
 void TestBrowsingNetpbm::fifoDrawsNothing()
@@ -67,6 +69,7 @@ void TestBrowsingNetpbm::fifoDrawsNothing()
     const QImage image = shown(*m_view);
     QVERIFY2(!watchdog.stop(), "the view waited on a FIFO named like a tool file");
     QVERIFY(isBlank(image, background(*m_view)));
+    QCOMPARE(m_view->noteText(), QString());
 }
 
 QTEST_MAIN(TestBrowsingNetpbm)

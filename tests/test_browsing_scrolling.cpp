@@ -155,7 +155,7 @@ void TestBrowsingScrolling::narrowImageAfterScrolledWideOne()
     QVERIFY(!horizontal->isVisible());
     QVERIFY(!vertical->isVisible());
     QCOMPARE(image.pixel(0, 0), other(0, 0));
-    QCOMPARE(m_document->m_nImageIndex, 2);
+    QCOMPARE(m_document->imageIndex(), 2);
 }
 
 // A tall narrow picture after a wide one scrolled right and down: across
@@ -401,14 +401,14 @@ void TestBrowsingScrolling::newDocumentResetsIndexAndScroll()
 
     QVERIFY(m_document->OnNewDocument());
     m_view->OnInitialUpdate();
-    QCOMPARE(m_document->m_nImageIndex, 0);
-    QCOMPARE(m_document->m_strImageFolder, m_folder->path());
+    QCOMPARE(m_document->imageIndex(), 0);
+    QCOMPARE(m_document->imageFolder(), m_folder->path());
     QVERIFY(isBlank(shown(*m_view), background(*m_view)));
     QVERIFY(!m_view->horizontalScrollBar()->isVisible());
     QCOMPARE(m_view->scrollModel().position(), QPoint(0, 0));
 
     m_view->OnPrevImage();
-    QCOMPARE(m_document->m_nImageIndex, 0);
+    QCOMPARE(m_document->imageIndex(), 0);
     m_view->OnNextImage();
     QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(0, 0));
 }

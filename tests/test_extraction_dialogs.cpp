@@ -83,8 +83,7 @@ void TestExtractionDialogs::answersEveryRealPrompt()
     QVERIFY(QDir().mkpath(folder));
 
     COrvaneDoc document;
-    document.m_strImageFolder = QStringLiteral("/earlier");
-    document.m_nImageIndex = 3;
+    document.browse(QStringLiteral("/earlier"), 3);
     COrvaneView view(&document);
     view.resize(400, 300);
     view.show();
@@ -105,7 +104,7 @@ void TestExtractionDialogs::answersEveryRealPrompt()
         [&](QWidget* modal) {
             return fixtures::ModalDriver::acceptMessage(
                 modal, message, QMessageBox::Icon(icon), [&](QMessageBox& box) {
-                    messageSeenBeforeStateChanged = document.m_nImageIndex == 3 &&
+                    messageSeenBeforeStateChanged = document.imageIndex() == 3 &&
                                                     QGuiApplication::overrideCursor() == nullptr &&
                                                     view.cursor().shape() == Qt::ArrowCursor &&
                                                     box.parentWidget() == &view;
@@ -122,12 +121,12 @@ void TestExtractionDialogs::answersEveryRealPrompt()
     QCOMPARE(driver.answered(), steps.size());
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expectedFiles);
     if (message.isEmpty()) {
-        QCOMPARE(document.m_strImageFolder, QStringLiteral("/earlier"));
-        QCOMPARE(document.m_nImageIndex, 3);
+        QCOMPARE(document.imageFolder(), QStringLiteral("/earlier"));
+        QCOMPARE(document.imageIndex(), 3);
     } else {
         QVERIFY(messageSeenBeforeStateChanged);
-        QCOMPARE(document.m_strImageFolder, folder);
-        QCOMPARE(document.m_nImageIndex, 1);
+        QCOMPARE(document.imageFolder(), folder);
+        QCOMPARE(document.imageIndex(), 1);
     }
 }
 

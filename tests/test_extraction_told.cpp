@@ -394,7 +394,7 @@ void TestExtractionTold::noImagesOnPagesSearched()
     QCOMPARE(script.messages[0].text,
              ExtractionFixture::kDoneLine + QString::fromUtf8("\n第 1 至 3 页中没有找到图片。"));
     QCOMPARE(script.messages[0].icon, ModalPrompts::Icon::None);
-    QCOMPARE(document.m_strImageFolder, folder);
+    QCOMPARE(document.imageFolder(), folder);
     QCOMPARE(fixtures::entryNames(folder), QStringList());
     // The view says so where the pictures would be.
     QCoreApplication::processEvents();

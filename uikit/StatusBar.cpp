@@ -56,6 +56,11 @@ void StatusBar::showIdle()
     m_message->setText(m_texts.idle);
 }
 
+void StatusBar::tell(const QString& text)
+{
+    m_message->setText(text);
+}
+
 QString StatusBar::messageText() const
 {
     return m_message->text();

@@ -27,6 +27,9 @@ public:
     // empties the pane; otherwise the pane falls back to the idle text.
     void onStatusTip(const QString& text, bool menuItemHighlighted);
     void showIdle();
+    // A word of the program's own in the message pane, until a status text
+    // or the idle text takes its place.
+    void tell(const QString& text);
     QString messageText() const;
 
     // The browse's position, name, size and zoom; empty hides the pane.

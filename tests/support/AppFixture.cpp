@@ -1,6 +1,7 @@
 #include "support/AppFixture.h"
 
 #include "app/CMainFrame.h"
+#include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
@@ -70,8 +71,13 @@ bool AppFixture::activate(CMainFrame* frame)
 
 void AppFixture::settle(CMainFrame* frame)
 {
-    frame->view()->viewport()->repaint();
-    QVERIFY(QTest::qWaitFor([frame] { return !frame->view()->isLoading(); }, 60000));
+    // A listing that comes in is drawn, and its draw may start a decode.
+    QVERIFY(QTest::qWaitFor(
+        [frame] {
+            frame->view()->viewport()->repaint();
+            return !frame->document()->isListing() && !frame->view()->isLoading();
+        },
+        60000));
     for (int round = 0; round < 4; ++round) {
         frame->view()->viewport()->repaint();
         QCoreApplication::processEvents();

@@ -34,9 +34,10 @@ public:
     // The main window's caption before any document command.
     static QString startCaption();
 
-    // Lets the view's repaints (which may lower the index), the decode of
-    // the shown picture and the bar updates run; a decode that does not end
-    // within a minute fails the test.
+    // Lets the listing of the browsed folder, the state's lowering of the
+    // index, the decode of the shown picture, the repaints and the bar
+    // updates run; a decode that does not end within a minute fails the
+    // test.
     static void settle(CMainFrame* frame);
 
     // Presses the keys as the user would; the frame must be the active window.

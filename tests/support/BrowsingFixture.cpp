@@ -1,9 +1,9 @@
 #include "support/BrowsingFixture.h"
 
+#include "res/UiText.h"
 #include "support/ImageFixtures.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
@@ -12,12 +12,14 @@ namespace fixtures {
 
 QImage BrowsingFixture::shown(COrvaneView& view)
 {
-    // The shown picture is decoded in the background, and so is its smaller
-    // copy for the zoom; its draw comes once they are back.
+    // The folder is listed in the background, the shown picture decoded
+    // there, and so is its smaller copy for the zoom; its draw comes once
+    // they are back.
+    const auto listing = [&view] { return view.document() && view.document()->isListing(); };
     view.viewport()->grab();
     QElapsedTimer waited;
     waited.start();
-    while ((view.isLoading() || view.isScaling()) && waited.elapsed() < kDecodeWait) {
+    while ((listing() || view.isLoading() || view.isScaling()) && waited.elapsed() < kDecodeWait) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         view.viewport()->grab();
     }
@@ -42,14 +44,28 @@ bool BrowsingFixture::isBlank(const QImage& image, QRgb colour)
     return true;
 }
 
-bool BrowsingFixture::setUp()
+bool BrowsingFixture::topRowIs(const QImage& image, QRgb colour)
+{
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, 0) != colour)
+            return false;
+    return true;
+}
+
+QString BrowsingFixture::notShownNote(const QString& name)
+{
+    return QString::fromUtf8(uitext::kPictureNotShown).arg(name, QString());
+}
+
+bool BrowsingFixture::setUp(std::shared_ptr<DecodeWorker> decodes)
 {
     QStandardPaths::setTestModeEnabled(true);
     m_folder = std::make_unique<QTemporaryDir>();
     if (!m_folder->isValid())
         return false;
+    m_view.reset();
     m_document = std::make_unique<COrvaneDoc>();
-    m_view = std::make_unique<COrvaneView>(m_document.get());
+    m_view = std::make_unique<COrvaneView>(m_document.get(), nullptr, std::move(decodes));
     m_view->resize(kViewSize);
     m_view->show();
     if (!QTest::qWaitForWindowExposed(m_view.get()))
@@ -63,8 +79,6 @@ void BrowsingFixture::tearDown()
 {
     m_view.reset();
     m_document.reset();
-    // Leave the folder before it goes.
-    QDir::setCurrent(QDir::tempPath());
     m_folder.reset();
 }
 
@@ -78,8 +92,8 @@ QString BrowsingFixture::writeImage(const QString& name, const QByteArray& data)
 
 void BrowsingFixture::showFolder(int index)
 {
-    m_document->m_strImageFolder = m_folder->path();
-    m_document->m_nImageIndex = index;
+    m_document->browse(m_folder->path(), index);
+    m_document->waitForListing();
 }
 
 } // namespace fixtures

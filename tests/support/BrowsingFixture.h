@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class DecodeWorker;
+
 namespace fixtures {
 
 // A view of a new document, shown at a fixed size, and a temporary folder
@@ -23,19 +25,29 @@ public:
     static constexpr int kDecodeWait = 60000;
 
     // Lets the view's draws and bar updates run until nothing changes, as the
-    // event loop would, the shown picture decoded and its smaller copy for
-    // the zoom made, and gives what the client area then shows.
+    // event loop would, the folder listed, the shown picture decoded and its
+    // smaller copy for the zoom made, and gives what the client area then
+    // shows.
     static QImage shown(COrvaneView& view);
     static QRgb background(const COrvaneView& view);
     static bool isBlank(const QImage& image, QRgb colour);
+    // Whether the image's top row is all `colour`: no picture is drawn from
+    // the origin, whatever note is centred below it.
+    static bool topRowIs(const QImage& image, QRgb colour);
+    // The start of the note on a file that gives no picture, up to the
+    // reason: "无法显示 pdf-1.png：".
+    static QString notShownNote(const QString& name);
 
 protected:
-    bool setUp();
+    // The view decodes on `decodes` when given, on a worker of its own
+    // otherwise.
+    bool setUp(std::shared_ptr<DecodeWorker> decodes = {});
     void tearDown();
 
     // The path written, or an empty string when the file could not be written.
     QString writeImage(const QString& name, const QByteArray& data);
-    // Points the document at the folder with the given image index.
+    // Points the document at the folder with the given image index, once
+    // the folder is listed.
     void showFolder(int index);
 
     std::unique_ptr<QTemporaryDir> m_folder;
