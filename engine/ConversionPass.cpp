@@ -39,9 +39,6 @@
 // same name.
 
 namespace {
-// How long a pass that goes waits for its workers to stop.
-constexpr int kWorkerWaitMilliseconds = 2000;
-
 QString outputNameOf(const OutputTypeInfo& type, const FoundFile& toolFile)
 {
     const QString outputName = toolFile.title + ConversionRules::outputExtension(type, toolFile);
@@ -233,20 +230,12 @@ ConversionPass::ConversionPass(OutputType type, const QString& outputFolder,
     const int wanted = std::clamp(workers, 1, defaultWorkers());
     if (info)
         m_groups = groupsOf(*info, m_files, wanted == 1);
-    m_pool = std::make_unique<QThreadPool>();
-    m_pool->setMaxThreadCount(std::max(1, std::min(wanted, int(m_groups.size()))));
+    m_pool.pool().setMaxThreadCount(std::max(1, std::min(wanted, int(m_groups.size()))));
 }
 
 ConversionPass::~ConversionPass()
 {
     cancel();
-    // A cancelled worker stops between batches of rows; one in the middle
-    // of a library call may take longer, and the user-interface thread does
-    // not wait for it. Its pool is left to it: the task holds only copies.
-    if (!m_pool->waitForDone(kWorkerWaitMilliseconds)) {
-        qCWarning(lcEngine) << "a conversion outlives its pass in" << m_outputFolder;
-        m_pool.release();
-    }
 }
 
 int ConversionPass::defaultWorkers()
@@ -259,7 +248,7 @@ std::unique_ptr<ConversionPass> ConversionPass::open(OutputType type, const QStr
 {
     auto pass = std::make_unique<ConversionPass>(type, outputFolder, QList<FoundFile>(), workers);
     pass->m_open = true;
-    pass->m_pool->setMaxThreadCount(std::clamp(workers, 1, defaultWorkers()));
+    pass->m_pool.pool().setMaxThreadCount(std::clamp(workers, 1, defaultWorkers()));
     return pass;
 }
 
@@ -303,7 +292,7 @@ void ConversionPass::startGroup(const QList<FoundFile>& files)
 {
     const OutputTypeInfo type = *OutputTypes::info(m_type);
     m_tasks.append(BackgroundTask::run(
-        *m_pool, this,
+        m_pool, this,
         [type, choices = m_choices, folder = m_outputFolder, files](const Cancellation& cancel) {
             return convertGroup(type, choices, folder, files, cancel);
         },

@@ -3,6 +3,7 @@
 #include "engine/ConversionRules.h"
 #include "engine/ExtractionStep.h"
 #include "engine/OutputType.h"
+#include "system/BackgroundPool.h"
 #include "system/BackgroundTask.h"
 #include "system/Failure.h"
 #include "system/FileFinder.h"
@@ -54,7 +55,7 @@ public:
     ConversionPass(OutputType type, const QString& outputFolder, QList<FoundFile> toolFiles,
                    int workers = defaultWorkers());
     // Cancels what has not started and waits a little for the workers; a
-    // worker still busy then finishes its file alone.
+    // worker still busy then finishes its file alone (BackgroundPool).
     ~ConversionPass() override;
 
     // A pass that takes its files as they come, while the tool still
@@ -101,7 +102,7 @@ private:
     QList<FoundFile> m_files;
     // Indexes into m_files; each group is converted in its order by one task.
     QList<QList<int>> m_groups;
-    std::unique_ptr<QThreadPool> m_pool;
+    BackgroundPool m_pool;
     QList<BackgroundTask> m_tasks;
     QList<FileOutcome> m_outcomes;
     int m_groupsLeft = 0;

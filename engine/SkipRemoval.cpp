@@ -1,6 +1,5 @@
 #include "engine/SkipRemoval.h"
 
-#include "engine/EngineThreads.h"
 #include "engine/Logging.h"
 #include "system/Paths.h"
 
@@ -21,7 +20,7 @@ SkipRemoval::~SkipRemoval()
 void SkipRemoval::start()
 {
     m_choice = BackgroundTask::run(
-        EngineThreads::pool(), this,
+        m_pool, this,
         [files = m_files, choices = m_choices,
          chooser = m_chooser](const Cancellation& cancel) -> Expected<ToolFileSelection::Skipped> {
             // The choice decodes every picture of the run; one it cannot

@@ -3,6 +3,7 @@
 #include "engine/ExtractionOutcome.h"
 #include "engine/ExtractionStep.h"
 #include "engine/ToolFileSelection.h"
+#include "system/BackgroundPool.h"
 #include "system/BackgroundTask.h"
 #include "system/Failure.h"
 
@@ -41,6 +42,7 @@ private:
     QList<FoundFile> m_files;
     ToolFileSelection::Choices m_choices;
     Chooser m_chooser;
+    BackgroundPool m_pool;
     BackgroundTask m_choice;
     bool m_cancelled = false;
     std::optional<Expected<SkipOutcome>> m_outcome;

@@ -2,7 +2,6 @@
 
 #include "engine/ConversionBehindTool.h"
 #include "engine/ConversionRules.h"
-#include "engine/EngineThreads.h"
 #include "engine/Logging.h"
 #include "engine/ToolMessages.h"
 #include "imageio/NetpbmFile.h"
@@ -111,7 +110,7 @@ void ToolFollower::poll()
         int staged = 0;
     };
     m_listing = BackgroundTask::run(
-        EngineThreads::pool(), this,
+        m_pool, this,
         [folder = m_outputFolder, withJpeg = m_withJpeg,
          stagingFolders = m_tool.stagingFolders()](const Cancellation&) {
             Listing now;

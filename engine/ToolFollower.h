@@ -4,6 +4,7 @@
 #include "engine/ExtractionStep.h"
 #include "engine/ToolFiles.h"
 #include "engine/ToolRun.h"
+#include "system/BackgroundPool.h"
 #include "system/BackgroundTask.h"
 #include "system/Failure.h"
 
@@ -70,6 +71,7 @@ private:
     QTimer m_poll;
     // Listing a folder of thousands of files is kept off the user-interface
     // thread, one listing at a time.
+    BackgroundPool m_pool;
     BackgroundTask m_listing;
     int m_filesWritten = 0;
     bool m_cancelled = false;

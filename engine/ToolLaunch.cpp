@@ -1,7 +1,6 @@
 #include "engine/ToolLaunch.h"
 
 #include "engine/StagedToolRun.h"
-#include "engine/EngineThreads.h"
 #include "engine/Logging.h"
 #include "engine/PdfPages.h"
 #include "engine/ToolChunks.h"
@@ -41,8 +40,7 @@ void ToolLaunch::start()
     }
     m_patience.start();
     m_count = BackgroundTask::run(
-        // A count given up on runs to its end there, holding nothing.
-        EngineThreads::pool(), this,
+        m_pool, this,
         [pdf = QFileInfo(m_request.pdfPath).absoluteFilePath(), password = m_request.password](
             const Cancellation&) { return PdfPages::count(pdf, password); },
         [this](const Expected<int>& pages) { counted(pages); });

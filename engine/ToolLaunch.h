@@ -4,6 +4,7 @@
 #include "engine/ExtractionStep.h"
 #include "engine/OutputFolder.h"
 #include "engine/ToolRun.h"
+#include "system/BackgroundPool.h"
 #include "system/BackgroundTask.h"
 #include "system/Failure.h"
 
@@ -44,6 +45,8 @@ private:
     std::shared_ptr<const OutputFolder> m_outputFolder;
     QString m_toolPath;
     int m_copies;
+    // A count given up on runs to its end there, holding nothing.
+    BackgroundPool m_pool;
     BackgroundTask m_count;
     QTimer m_patience;
     bool m_cancelled = false;
