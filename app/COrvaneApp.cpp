@@ -6,6 +6,7 @@
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
 #include "browsing/FolderExtraction.h"
+#include "engine/ExtractionJob.h"
 #include "extraction/ExtractionCommand.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
@@ -39,6 +40,9 @@ bool COrvaneApp::InitInstance(const ShellCommand& command)
     QtTranslation::install(QString::fromLatin1(uitext::kQtLanguage));
     QApplication::setWindowIcon(IconFiles::load(QString::fromUtf8(uitext::kIconPath)));
     loadProfileSettings();
+    // A run that a crash or a kill ended leaves its copy of a locked PDF in
+    // the user's runtime directory; it goes before anything else runs.
+    ExtractionJob::removeCopiesLeftBehind();
 
     m_mainFrame = std::make_unique<CMainFrame>(this);
     if (!m_mainFrame->OnCreate()) {

@@ -22,10 +22,6 @@ ExtractionJob::ExtractionJob(ExtractionRequest request, int workers)
     m_request.options = m_request.options.normalized();
     m_request.pdfPath = QFileInfo(m_request.pdfPath).absoluteFilePath();
     m_request.outputFolder = QFileInfo(m_request.outputFolder).absoluteFilePath();
-    const QString toolPath = Paths::findTool(m_request.toolDirectory, QStringLiteral("pdfimages"));
-    m_plainStarter = [toolPath, request = m_request](ChildProcess& tool, const QString& root) {
-        return tool.start(toolPath, request.plainToolArguments(root));
-    };
 }
 
 ExtractionJob::ExtractionJob(ChildProcess& tool, OutputType type, const QString& outputFolder,
@@ -61,6 +57,11 @@ int ExtractionJob::defaultWorkers()
 int ExtractionJob::otherRunsIn(const QString& folder)
 {
     return StagingFolder::sweep(folder).live;
+}
+
+void ExtractionJob::removeCopiesLeftBehind()
+{
+    StagingFolder::sweep(ToolLaunch::copiesParent());
 }
 
 void ExtractionJob::setOptions(const ExtractionOptions& options)
@@ -103,27 +104,44 @@ void ExtractionJob::start()
     }
     // Nothing that runs now is shown or counted.
     StagingFolder::sweep(m_request.outputFolder);
+    if (m_request.password)
+        removeCopiesLeftBehind();
     // What the folder held before, to tell the files this run's tool writes.
     m_before = ToolFiles::in(m_request.outputFolder, m_request.keepsToolJpeg());
-    m_launch = std::make_unique<ToolLaunch>(m_request, m_outputFolder,
-                                            ConversionPass::defaultWorkers());
+    m_launch =
+        std::make_unique<ToolLaunch>(m_request, m_outputFolder, ConversionPass::defaultWorkers());
     connect(m_launch.get(), &ToolLaunch::finished, this, &ExtractionJob::launched);
     m_launch->start();
 }
 
 void ExtractionJob::launched()
 {
+    if (m_launch->refusal() == ToolLaunch::Refusal::Password) {
+        m_outcome.tool.passwordRefused = true;
+        conclude();
+        return;
+    }
     std::optional<Expected<std::unique_ptr<ToolRun>>> run = m_launch->takeRun();
     if (!run) {
         conclude();
         return;
     }
     if (!*run) {
-        m_outcome.stop = ExtractionOutcome::Stop::ToolNotStarted;
+        m_outcome.stop = m_launch->refusal() == ToolLaunch::Refusal::Unreadable
+                             ? ExtractionOutcome::Stop::PdfUnreadable
+                             : ExtractionOutcome::Stop::ToolNotStarted;
         m_outcome.failure = run->failure();
         conclude();
         return;
     }
+    m_copyFolder = m_launch->takeCopyFolder();
+    // The plain re-run reads what the tool read, and is given no password
+    // either.
+    const QString toolPath = Paths::findTool(m_request.toolDirectory, QStringLiteral("pdfimages"));
+    m_plainStarter = [toolPath, request = m_launch->toolRequest()](ChildProcess& tool,
+                                                                   const QString& root) {
+        return tool.start(toolPath, request.plainToolArguments(root));
+    };
     m_run = std::move(**run);
     m_tool = m_run.get();
     follow(*m_tool);

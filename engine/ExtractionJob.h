@@ -4,6 +4,7 @@
 #include "engine/ExtractionRequest.h"
 #include "engine/OutputFolder.h"
 #include "engine/PlainRerun.h"
+#include "engine/StagingFolder.h"
 #include "engine/ToolFileSelection.h"
 #include "engine/ToolFiles.h"
 #include "engine/ToolRun.h"
@@ -51,6 +52,9 @@ public:
     // Removes the staging folders in `folder` that runs now gone left
     // behind, and tells how many other live runs write into it.
     static int otherRunsIn(const QString& folder);
+    // Removes the tool's copies of locked PDFs that runs now gone left
+    // behind (a crash, a kill); at start-up.
+    static void removeCopiesLeftBehind();
 
     // Before start(), for a job that follows a tool; the defaults unless set.
     void setOptions(const ExtractionOptions& options);
@@ -92,6 +96,9 @@ private:
     std::shared_ptr<const OutputFolder> m_outputFolder;
     int m_workers;
     ToolFiles::FolderState m_before;
+    // The tool's copy of a locked PDF, kept until no tool reads it: it goes
+    // after the run.
+    std::unique_ptr<StagingFolder> m_copyFolder;
     std::unique_ptr<ToolRun> m_run;
     ToolRun* m_tool = nullptr;
     PlainRerun::Starter m_plainStarter;

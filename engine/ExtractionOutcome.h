@@ -60,6 +60,7 @@ struct ExtractionOutcome
         ToolNotStarted,   // `failure` says why; nothing ran
         FolderGone,       // the output folder went away while the tool ran
         FolderNotEntered, // it is there but cannot be entered; nothing converted
+        PdfUnreadable,    // a locked PDF that could not be read to open it; nothing ran
     };
     Stop stop = Stop::None;
     std::optional<Failure> failure;

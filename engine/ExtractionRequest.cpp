@@ -17,8 +17,6 @@ QStringList ExtractionRequest::argumentsFor(const ExtractionOptions& chosen,
                                             const QString& root) const
 {
     QStringList arguments;
-    if (password)
-        arguments << QStringLiteral("-upw") << *password;
     arguments << chosen.normalized().toolOptions(type == OutputType::Jpg)
               << QFileInfo(pdfPath).absoluteFilePath() << root;
     return arguments;

@@ -17,6 +17,7 @@ struct ExtractionRequest
     QString outputFolder;
     OutputType type = OutputType::Png;
     ExtractionOptions options;
+    // Opens a locked PDF; given to no other program.
     std::optional<QString> password;
     QString toolDirectory;
 
@@ -27,9 +28,10 @@ struct ExtractionRequest
     // them.
     bool keepsToolJpeg() const;
     // The tool's arguments for the pages the options choose, writing into
-    // the output folder. A password goes as an argument of its own, never
-    // through a shell; absolute paths never begin with '-', so the tool
-    // cannot take either path for an option.
+    // the output folder. They never hold the password, which another local
+    // user could read in a process's arguments: a locked PDF reaches the
+    // tool opened (ToolLaunch). Absolute paths never begin with '-', so the
+    // tool cannot take either path for an option.
     QStringList toolArguments() const;
     // The same, writing under `imageRoot`.
     QStringList toolArgumentsUnder(const QString& imageRoot) const;

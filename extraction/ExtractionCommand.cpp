@@ -113,12 +113,23 @@ bool ExtractionCommand::toldStop(const ExtractionOutcome& outcome, const QString
         tell(QString::fromUtf8(uitext::kToolNotStarted), ModalPrompts::Icon::Warning);
         return true;
     }
-    case ExtractionOutcome::Stop::FolderGone:
-        tell(QString::fromUtf8(uitext::kOutputFolderGone), ModalPrompts::Icon::Warning);
+    case ExtractionOutcome::Stop::FolderGone: {
+        QString text = QString::fromUtf8(uitext::kOutputFolderGone);
+        if (outcome.movedInBeforeLoss > 0)
+            text +=
+                QLatin1Char('\n') +
+                QString::fromUtf8(uitext::kMovedInWentWithFolder).arg(outcome.movedInBeforeLoss);
+        tell(text, ModalPrompts::Icon::Warning);
         return true;
+    }
     case ExtractionOutcome::Stop::FolderNotEntered:
         tell(QString::fromUtf8(uitext::kOutputFolderNotEntered)
                  .arg(QDir::toNativeSeparators(outputFolder)),
+             ModalPrompts::Icon::Warning);
+        return true;
+    case ExtractionOutcome::Stop::PdfUnreadable:
+        tell(QString::fromUtf8(uitext::kLockedPdfUnreadable)
+                 .arg(outcome.failure ? outcome.failure->text() : QString()),
              ModalPrompts::Icon::Warning);
         return true;
     }

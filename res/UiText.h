@@ -30,6 +30,12 @@ constexpr const char* kConversionFailed =
     "图片提取失败：有 %1 个图片没能转换为 %2，pdfimages 写出的文件保留在文件夹中。";
 // The output folder went away while the tool ran (a removed USB stick).
 constexpr const char* kOutputFolderGone = "图片提取失败：输出文件夹已不存在。";
+// The pictures that had reached the output folder before it went; they
+// are wherever it went.
+constexpr const char* kMovedInWentWithFolder = "已写出的 %1 个文件随原来的文件夹一起被移走或删除。";
+// A locked PDF that the program could not read to open it with the
+// password; %1 is the reason.
+constexpr const char* kLockedPdfUnreadable = "图片提取失败：无法打开这个加密的 PDF 文件（%1）。";
 // The output folder is there after the tool but cannot be entered (its
 // permissions changed, something else took its name); %1 is the folder.
 constexpr const char* kOutputFolderNotEntered =

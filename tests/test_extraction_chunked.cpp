@@ -1,7 +1,7 @@
+#include "engine/ExtractionJob.h"
+#include "engine/PdfAccess.h"
 #include "engine/StagedToolRun.h"
 #include "engine/StagingFolder.h"
-#include "engine/ExtractionJob.h"
-#include "engine/PdfPages.h"
 #include "engine/ToolChunks.h"
 #include "engine/ToolMessages.h"
 #include "extraction/EndNotice.h"
@@ -255,7 +255,7 @@ void TestExtractionChunked::pageCount()
         QVERIFY2(fixtures::PdfFixture::lock(path, opened, lockedWith), "qpdf locks the PDF");
     }
     const Expected<int> pages =
-        PdfPages::count(opened, given.isEmpty() ? std::nullopt : std::optional<QString>(given));
+        PdfAccess::count(opened, given.isEmpty() ? std::nullopt : std::optional<QString>(given));
     if (count == 0) {
         QVERIFY(!pages);
         QVERIFY(!pages.failure().reason.isEmpty());
@@ -339,7 +339,7 @@ void TestExtractionChunked::failedChunkEndsTheRun()
     QVERIFY(programDir.isValid() && folder.isValid());
     QVERIFY(fixtures::writeStandInTool(programDir.path(), chunkTool(5, failure), true));
     StagedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
-                       folder.path(), {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, false, 2);
+                      folder.path(), {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, false, 2);
     QList<QByteArray> said;
     connect(&run, &ToolRun::errorLine, this, [&said](const QByteArray& line) { said << line; });
     const ChildProcess::Outcome outcome = runChunks(run);
@@ -375,7 +375,7 @@ void TestExtractionChunked::chunkNotStartedIsTold()
             "do sleep 0.05; i=$((i+1)); done; chmod a-x \"$0\"; fi\n",
         true));
     StagedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
-                       folder.path(), {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, false, 2);
+                      folder.path(), {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, false, 2);
     const ChildProcess::Outcome outcome = runChunks(run);
     QCOMPARE(outcome.kind, ChildProcess::Outcome::FailedToStart);
     QCOMPARE(outcome.error, EACCES);
@@ -400,16 +400,15 @@ void TestExtractionChunked::killLeavesNoStaging()
     QVERIFY(fixtures::writeStandInTool(programDir.path(),
                                        chunkTool(1, "exit 0") + "exec sleep 60\n", true));
     StagedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
-                       folder.path(), {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, false, 2);
+                      folder.path(), {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, false, 2);
     QSignalSpy ended(&run, &ToolRun::ended);
     QVERIFY(run.start());
     // Until chunk 1 has moved in and chunks 2 and 3 have written theirs.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath("pdf-000.pgm")), 20000);
-    const QString staging =
-        QDir(folder.path())
-            .entryList({QString::fromLatin1(StagingFolder::kPrefix) + "*"},
-                       QDir::Dirs | QDir::Hidden)
-            .value(0);
+    const QString staging = QDir(folder.path())
+                                .entryList({QString::fromLatin1(StagingFolder::kPrefix) + "*"},
+                                           QDir::Dirs | QDir::Hidden)
+                                .value(0);
     QVERIFY(!staging.isEmpty());
     for (const char* chunk : {"1", "2"})
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -439,7 +438,7 @@ void TestExtractionChunked::stagedFilesCountAsWritten()
                          "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done"),
         true));
     StagedToolRun run(QDir(programDir.path()).filePath("pdfimages"), standInArguments(),
-                       folder.path(), {{1, 2}, {3, 4}}, false, 2);
+                      folder.path(), {{1, 2}, {3, 4}}, false, 2);
     QVERIFY(run.start());
     ExtractionJob job(run, OutputType::Png, folder.path(), {});
     QSignalSpy finished(&job, &ExtractionJob::finished);

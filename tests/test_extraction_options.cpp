@@ -140,8 +140,8 @@ void TestExtractionOptions::toolArguments_data()
         o.lastPage = 9;
         o.keepJpeg = true;
         o.pageNames = true;
-    }) << int(OutputType::Jpg) << true << QStringList{"-upw", "-p secret", "-f", "2",
-                                                      "-l",   "9",         "-j", "-p"};
+        // The password opens the PDF for the tool and is none of its arguments.
+    }) << int(OutputType::Jpg) << true << QStringList{"-f", "2", "-l", "9", "-j", "-p"};
 }
 
 void TestExtractionOptions::toolArguments()

@@ -1,5 +1,6 @@
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
+#include "engine/ToolLaunch.h"
 #include "extraction/ExtractionCommand.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
@@ -13,13 +14,13 @@
 #include "uikit/ModalPrompts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QtTest>
 #include <optional>
 
@@ -86,7 +87,9 @@ private slots:
     void folderGoneWhileToolRuns();
     void lockedPdfAsksForPassword_data();
     void lockedPdfAsksForPassword();
-    void passwordIsOneArgument();
+    void passwordIsNoArgument();
+    void passwordInNoProcessArguments();
+    void passwordRetryReadsTheSamePdf();
     void cancelRemovesCutOffFileOfThisRun();
     void noImagesOnPagesSearched();
 
@@ -245,19 +248,28 @@ void TestExtractionTold::folderGoneWhileToolRuns()
 
 void TestExtractionTold::lockedPdfAsksForPassword_data()
 {
+    QTest::addColumn<QString>("password");
     QTest::addColumn<QList<std::optional<QString>>>("answers");
     QTest::addColumn<bool>("extracted");
     const std::optional<QString> cancel;
-    QTest::newRow("right password") << QList<std::optional<QString>>{kPassword} << true;
+    QTest::newRow("right password")
+        << kPassword << QList<std::optional<QString>>{kPassword} << true;
     QTest::newRow("wrong, then right")
-        << QList<std::optional<QString>>{QStringLiteral("wrong"), kPassword} << true;
-    QTest::newRow("cancelled") << QList<std::optional<QString>>{cancel} << false;
+        << kPassword << QList<std::optional<QString>>{QStringLiteral("wrong"), kPassword} << true;
+    QTest::newRow("cancelled") << kPassword << QList<std::optional<QString>>{cancel} << false;
     QTest::newRow("wrong, then cancelled")
-        << QList<std::optional<QString>>{QStringLiteral("wrong"), cancel} << false;
+        << kPassword << QList<std::optional<QString>>{QStringLiteral("wrong"), cancel} << false;
+    // Longer than the 32 bytes the tool takes of a password given to it.
+    const QString longPassword = QStringLiteral("0123456789abcdefghij0123456789ABCDEFGHIJ");
+    QTest::newRow("40 characters")
+        << longPassword << QList<std::optional<QString>>{longPassword} << true;
+    const QString wide = QString::fromUtf8("密码-ä-long-enough-to-pass-32-bytes");
+    QTest::newRow("outside ASCII") << wide << QList<std::optional<QString>>{wide} << true;
 }
 
 void TestExtractionTold::lockedPdfAsksForPassword()
 {
+    QFETCH(QString, password);
     QFETCH(QList<std::optional<QString>>, answers);
     QFETCH(bool, extracted);
 
@@ -268,7 +280,8 @@ void TestExtractionTold::lockedPdfAsksForPassword()
     ExtractionRun run(&m_owner, ExtractionFixture::toolDirectory());
     QVERIFY(run.prepare(QByteArray()));
     QVERIFY(QFile::remove(run.pdfPath()));
-    QVERIFY2(lockPdf(plain, run.pdfPath()), "qpdf (installed by scripts/deps.sh) locks the PDF");
+    QVERIFY2(fixtures::PdfFixture::lock(plain, run.pdfPath(), password),
+             "qpdf (installed by scripts/deps.sh) locks the PDF");
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
     fixtures::PromptScript& script = run.script();
@@ -276,6 +289,10 @@ void TestExtractionTold::lockedPdfAsksForPassword()
         script.passwordAnswers.push_back(answer);
 
     QCOMPARE(run.run(), extracted);
+    // The tool's copy of the opened PDF is gone with the run.
+    QCOMPARE(QDir(ToolLaunch::copiesParent())
+                 .entryList({QStringLiteral(".orvane-staging-*")}, QDir::Dirs | QDir::Hidden),
+             QStringList());
     QCOMPARE(script.passwordLabels.size(), answers.size());
     QCOMPARE(script.passwordLabels.first(),
              QString::fromUtf8("这个 PDF 文件有密码保护。请输入打开它的密码："));
@@ -295,17 +312,98 @@ void TestExtractionTold::lockedPdfAsksForPassword()
     }
 }
 
-// Whatever it holds, the password is one argument of the tool's, before the
-// others; nothing reads it as a shell would.
-void TestExtractionTold::passwordIsOneArgument()
+// Another local user reads every process's arguments: the password is in
+// none of the tool's.
+void TestExtractionTold::passwordIsNoArgument()
 {
     const QString password = QStringLiteral("-f 9 $(touch x); 'quoted' \"more\"");
     const QStringList arguments = fixtures::ExtractionFixture::toolArguments(
         "/a/b.pdf", "/out", std::optional<QString>(password));
-    QCOMPARE(arguments, (QStringList{"-upw", password, "-f", "1", "-l", "3", "/a/b.pdf",
-                                     QDir("/out").filePath("pdf")}));
-    QCOMPARE(fixtures::ExtractionFixture::toolArguments("/a/b.pdf", "/out").first(),
-             QStringLiteral("-f"));
+    QCOMPARE(arguments,
+             (QStringList{"-f", "1", "-l", "3", "/a/b.pdf", QDir("/out").filePath("pdf")}));
+}
+
+// While a locked PDF is extracted, no process on the machine shows the
+// password in its arguments, and the tool reads a copy that is no longer
+// locked, which goes with the run.
+void TestExtractionTold::passwordInNoProcessArguments()
+{
+    const QString password = QStringLiteral("a secret no process shows");
+    QTemporaryDir plainDir;
+    QTemporaryDir programDir;
+    QVERIFY(plainDir.isValid() && programDir.isValid());
+    QVERIFY(m_fixture.pdf().writeTo(plainDir.filePath("plain.pdf")));
+    const QString seen = programDir.filePath("seen");
+    // The password in a file, so that the search's own arguments do not
+    // hold it.
+    const QString secret = programDir.filePath("secret");
+    QVERIFY(fixtures::writeFile(secret, password.toUtf8()));
+    // The stand-in refuses a PDF that is still locked, as the tool does;
+    // given one that is not, it looks through every process's arguments.
+    QVERIFY(fixtures::writeStandInTool(
+        programDir.path(),
+        "if grep -q -a /Encrypt \"$5\"; then\n"
+        "  echo \"Command Line Error: Incorrect password\" >&2; exit 1\nfi\n"
+        "for f in /proc/[0-9]*/cmdline; do tr '\\0' ' ' < \"$f\" 2>/dev/null; echo; done "
+        "| grep -c -F -f '" +
+            QFile::encodeName(secret) + "' > '" + QFile::encodeName(seen) +
+            "'\n"
+            "printf 'P1\\n2 1\\n0 1\\n' > \"$6-000.pbm\"\n",
+        true));
+    ExtractionRun run(&m_owner, programDir.path());
+    QVERIFY(run.prepare(QByteArray()));
+    QVERIFY(QFile::remove(run.pdfPath()));
+    QVERIFY(fixtures::PdfFixture::lock(plainDir.filePath("plain.pdf"), run.pdfPath(), password));
+    run.answerPdfAndFolder();
+    run.answerType(ids::IDC_RADIO_PNG);
+    run.script().passwordAnswers.push_back(password);
+
+    QVERIFY(run.run());
+    // Given the opened copy, the stand-in found the password in no
+    // process's arguments.
+    QCOMPARE(fixtures::readFile(seen), QByteArray("0\n"));
+    QCOMPARE(run.script().passwordLabels.size(), 1);
+    QCOMPARE(fixtures::entryNames(run.folder()), QStringList{"pdf-000.png"});
+    QCOMPARE(QDir(ToolLaunch::copiesParent())
+                 .entryList({QStringLiteral(".orvane-staging-*")}, QDir::Dirs | QDir::Hidden),
+             QStringList());
+}
+
+// A PDF named by a relative path, refused for its password, is read again
+// from the same file when the password comes: not from a file of that name
+// in the output folder.
+void TestExtractionTold::passwordRetryReadsTheSamePdf()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir().mkpath(dir.filePath("pw")) && QDir().mkpath(dir.filePath("out")));
+    QVERIFY(m_fixture.pdf().writeTo(dir.filePath("plain.pdf")));
+    QVERIFY(lockPdf(dir.filePath("plain.pdf"), dir.filePath("pw/aes_u.pdf")));
+    // A decoy of the same name, with other pictures, where the pictures go.
+    fixtures::PdfFixture decoy(1);
+    decoy.addImage(1, fixtures::picture(fixtures::Variant::Card, QSize(5, 5), 9),
+                   fixtures::PdfFixture::ColorSpace::Rgb8);
+    QVERIFY(decoy.writeTo(dir.filePath("out/aes_u.pdf")));
+
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.filePath("pw")));
+    fixtures::PromptScript script;
+    script.folderAnswers.push_back(dir.filePath("out"));
+    script.dialogActions.push_back(ExtractionFixture::chooseType(ids::IDC_RADIO_PNG));
+    script.passwordAnswers.push_back(QStringLiteral("wrong"));
+    script.passwordAnswers.push_back(kPassword);
+    ExtractionCommand command(&m_owner);
+    command.setToolDirectory(ExtractionFixture::toolDirectory());
+    const std::optional<QString> finished = command.run(QStringLiteral("aes_u.pdf"));
+    QDir::setCurrent(started);
+
+    QVERIFY(finished);
+    QCOMPARE(script.passwordLabels.size(), 2);
+    QCOMPARE(script.messages.size(), 1);
+    QCOMPARE(script.messages[0].text, ExtractionFixture::kDone);
+    QCOMPARE(
+        fixtures::entryNames(dir.filePath("out")),
+        (QStringList{"aes_u.pdf", "pdf-000.png", "pdf-001.png", "pdf-002.png", "pdf-003.png"}));
 }
 
 // A file the tool has finished is converted while it writes the next, and
@@ -326,12 +424,12 @@ void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
     ExtractionRun run(&m_owner, programDir.path());
     QVERIFY(run.prepare(m_fixture.pdf().bytes()));
     const QByteArray resultPath = QFile::encodeName(QDir(run.folder()).filePath("pdf-000.png"));
-    const QByteArray waitForResult =
-        "i=0\nwhile [ ! -e '" + resultPath +
-        "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
-        "[ -e '" +
-        resultPath + "' ] && echo converted-while-running >&2\ncp '" +
-        QFile::encodeName(source.filePath("cut-off")) + "' \"$6-002.ppm\"\nexec sleep 60\n";
+    const QByteArray waitForResult = "i=0\nwhile [ ! -e '" + resultPath +
+                                     "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                     "[ -e '" +
+                                     resultPath + "' ] && echo converted-while-running >&2\ncp '" +
+                                     QFile::encodeName(source.filePath("cut-off")) +
+                                     "' \"$6-002.ppm\"\nexec sleep 60\n";
     QVERIFY(fixtures::writeStandInTool(programDir.path(),
                                        "cp '" + QFile::encodeName(source.filePath("pdf-000.ppm")) +
                                            "' '" +
