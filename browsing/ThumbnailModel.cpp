@@ -174,12 +174,13 @@ void ThumbnailModel::delivered(const QString& path, const Made& made)
 {
     m_running = BackgroundTask();
     m_runningPath.clear();
-    ++m_decodesMade;
     const qint64 limit = m_worker->budget().limit() / kShareOfLimit;
     if (made.needed > 0 && made.needed <= limit) {
-        // It fits in a thumbnail's share, once the view leaves that much.
+        // It fits in a thumbnail's share, once the view leaves that much;
+        // only the header was read.
         m_waiting.insert(path, made.needed);
     } else {
+        ++m_decodesMade;
         if (made.thumbnail.isNull())
             qCDebug(lcBrowsing) << "no thumbnail for" << path;
         const int cost = std::max<int>(1, int(made.thumbnail.sizeInBytes() / 1024));

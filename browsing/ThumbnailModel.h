@@ -45,7 +45,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     // Decodes that came back with an image or without one (tests and
-    // benchmarks); requests dropped are not counted.
+    // benchmarks); requests dropped, and those put off for want of room
+    // after reading the header, are not counted.
     int decodesMade() const { return m_decodesMade; }
     // Waits until every request has been decoded, or waits for room, and
     // takes in what was made.

@@ -1,11 +1,13 @@
 #include "extraction/ExtractionCommand.h"
 
 #include "engine/ExtractionJob.h"
+#include "engine/OutputNames.h"
 #include "extraction/CDlgtype.h"
 #include "extraction/EndNotice.h"
 #include "extraction/ExtractionProgressDialog.h"
 #include "res/UiText.h"
 #include "settings/Settings.h"
+#include "system/FileFinder.h"
 #include "system/Paths.h"
 #include "uikit/ModalPrompts.h"
 #include "uikit/WaitCursor.h"
@@ -13,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 ExtractionCommand::ExtractionCommand(QWidget* owner)
@@ -64,10 +68,13 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
     const std::optional<OutputType> type = OutputTypes::fromCode(typeDialog.m_nType);
     if (!type)
         return std::nullopt;
+    const std::optional<QString> folder = settleFolder(*outputFolder, *pdfPath);
+    if (!folder)
+        return std::nullopt;
 
     ExtractionRequest request;
     request.pdfPath = *pdfPath;
-    request.outputFolder = *outputFolder;
+    request.outputFolder = *folder;
     request.type = *type;
     request.options = m_options;
     request.toolDirectory = m_toolDirectory;
@@ -76,7 +83,7 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
     for (;;) {
         ExtractionJob job(request);
         const ExtractionOutcome outcome = runBehindProgress(job);
-        if (toldStop(outcome, *outputFolder))
+        if (toldStop(outcome, *folder))
             return std::nullopt;
         if (outcome.tool.passwordRefused && !outcome.cancelled && outcome.tool.written.isEmpty()) {
             request.password = ModalPrompts::password(
@@ -94,8 +101,74 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
         if (!outcome.cancelled && outcome.tool.written.isEmpty() &&
             process.kind == ChildProcess::Outcome::Exited && process.exitCode == 0)
             m_noImagesNote = EndNotice::noImagesText(m_options);
-        return outputFolder;
+        return folder;
     }
+}
+
+std::optional<QString> ExtractionCommand::settleFolder(const QString& chosen,
+                                                       const QString& pdfPath)
+{
+    const QString caption = QString::fromUtf8(uitext::kInfoCaption);
+    const QString shown = QDir::toNativeSeparators(chosen);
+    if (!QFileInfo(chosen).isDir()) {
+        const int answer = ModalPrompts::choose(
+            m_owner, {caption, QString::fromUtf8(uitext::kMakeFolderQuestion).arg(shown),
+                      QStringList{QString::fromUtf8(uitext::kMakeFolderButton),
+                                  QString::fromUtf8(uitext::kCancelButton)},
+                      0, 1, ModalPrompts::Icon::Information});
+        if (answer != 0)
+            return std::nullopt;
+        if (!QDir().mkpath(chosen) || !QFileInfo(chosen).isDir()) {
+            const int error = errno;
+            tell(QString::fromUtf8(uitext::kFolderNotMade)
+                     .arg(shown, QString::fromLocal8Bit(std::strerror(error))),
+                 ModalPrompts::Icon::Warning);
+            return std::nullopt;
+        }
+        return chosen;
+    }
+    // A run overwrites the pictures and tool files of the names it gives;
+    // an earlier run's are never overwritten unasked.
+    QList<FoundFile> earlier = FileFinder::find(chosen, QStringLiteral("pdf-*.*"));
+    earlier.removeIf([](const FoundFile& file) { return file.isFolder; });
+    if (!earlier.isEmpty()) {
+        enum
+        {
+            kNewSubfolder,
+            kOverwrite,
+            kCancel
+        };
+        const int answer = ModalPrompts::choose(
+            m_owner, {caption, QString::fromUtf8(uitext::kEarlierPictures).arg(earlier.size()),
+                      QStringList{QString::fromUtf8(uitext::kIntoNewSubfolderButton),
+                                  QString::fromUtf8(uitext::kOverwriteButton),
+                                  QString::fromUtf8(uitext::kCancelButton)},
+                      kNewSubfolder, kCancel, ModalPrompts::Icon::Warning});
+        if (answer == kCancel)
+            return std::nullopt;
+        if (answer == kNewSubfolder) {
+            const QString subfolder = QDir(chosen).filePath(
+                OutputNames::freeName(chosen, OutputNames::folderNameFor(pdfPath)));
+            if (!QDir().mkdir(subfolder)) {
+                const int error = errno;
+                tell(QString::fromUtf8(uitext::kSubfolderNotMade)
+                         .arg(shown, QString::fromLocal8Bit(std::strerror(error))),
+                     ModalPrompts::Icon::Warning);
+                return std::nullopt;
+            }
+            return subfolder;
+        }
+    }
+    if (ExtractionJob::otherRunsIn(chosen) > 0) {
+        const int answer = ModalPrompts::choose(
+            m_owner, {caption, QString::fromUtf8(uitext::kOtherRunWriting),
+                      QStringList{QString::fromUtf8(uitext::kStartAnywayButton),
+                                  QString::fromUtf8(uitext::kCancelButton)},
+                      1, 1, ModalPrompts::Icon::Warning});
+        if (answer != 0)
+            return std::nullopt;
+    }
+    return chosen;
 }
 
 bool ExtractionCommand::toldStop(const ExtractionOutcome& outcome, const QString& outputFolder)

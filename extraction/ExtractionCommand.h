@@ -53,6 +53,11 @@ private:
     // Runs the job with the user-interface thread free, behind a modal
     // progress dialog, and gives what it did.
     ExtractionOutcome runBehindProgress(ExtractionJob& job);
+    // The folder the pictures go into, after the questions about the one
+    // chosen: made when it does not exist, a new subfolder named after the
+    // PDF when it holds an earlier run's pictures and the user wants their
+    // own; nothing when the user cancels or it cannot be made.
+    std::optional<QString> settleFolder(const QString& chosen, const QString& pdfPath);
     // Tells the user why the run stopped short; false when it did not.
     bool toldStop(const ExtractionOutcome& outcome, const QString& outputFolder);
     void tell(const QString& text, ModalPrompts::Icon icon);

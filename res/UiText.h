@@ -9,6 +9,20 @@ constexpr const char* kPdfFilter = "pdf文件 (*.pdf)";
 constexpr const char* kPdfInitialName = "*.pdf";
 constexpr const char* kPdfDefaultSuffix = "pdf";
 constexpr const char* kFolderPromptTitle = "选择图片保存目录：";
+// A folder typed into the folder prompt that does not exist; %1 is it.
+constexpr const char* kMakeFolderQuestion = "文件夹 %1 不存在，要新建吗？";
+constexpr const char* kMakeFolderButton = "新建";
+constexpr const char* kFolderNotMade = "无法新建文件夹 %1（%2）。";
+// The folder chosen holds pictures or tool files of an earlier run that
+// this one could overwrite; %1 is how many.
+constexpr const char* kEarlierPictures = "这个文件夹中已有 %1 个 pdf- 图片，提取会覆盖它们。";
+constexpr const char* kIntoNewSubfolderButton = "放到新的子文件夹";
+constexpr const char* kOverwriteButton = "覆盖";
+constexpr const char* kSubfolderNotMade = "无法在 %1 中新建子文件夹（%2）。";
+// Another extraction, alive, writes into the folder chosen.
+constexpr const char* kOtherRunWriting =
+    "另一个提取正在写入这个文件夹，两个提取的图片会互相覆盖。仍要开始吗？";
+constexpr const char* kStartAnywayButton = "仍要开始";
 constexpr const char* kInfoCaption = "信息";
 constexpr const char* kExtractionDone = "图片提取完成。";
 constexpr const char* kToolExitedWithCode = "图片提取失败：pdfimages 退出码 %1。";

@@ -374,13 +374,16 @@ void TestAppView::stripOfAThousandsStrongFolder()
 
     // A jump far into the folder scrolls the strip there, and decodes only
     // what it then shows.
+    // The click may have scrolled new cells in: their decodes count before.
+    model->waitForDecodes();
     const int before = model->decodesMade();
     frame->document()->showPosition(9000);
     AppFixture::settle(frame);
     list->viewport()->repaint();
     model->waitForDecodes();
     QCOMPARE(list->currentIndex().row(), 8999);
-    QVERIFY(model->decodesMade() - before <= visible + 2);
+    QVERIFY2(model->decodesMade() - before <= visible + 2,
+             qPrintable(QStringLiteral("%1 decodes").arg(model->decodesMade() - before)));
     QVERIFY(model->decodesMade() > before);
 }
 

@@ -127,7 +127,9 @@ void TestBrowsingBudget::stripTakesWhatTheViewLeaves()
     // not fit a thumbnail's share at all.
     for (int row = 0; row < 3; ++row)
         QVERIFY2(!isMade(model, row, colourOf(row + 1)), qPrintable(QString::number(row)));
-    QVERIFY(model.decodesMade() >= 3);
+    // Only the large one came back (without a thumbnail); the small ones
+    // wait for room, their headers read.
+    QCOMPARE(model.decodesMade(), 1);
     QVERIFY(worker->budget().mostCommitted() <= kLimit);
 
     // The view moves on to the third picture and lets the first go: the

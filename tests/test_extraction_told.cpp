@@ -441,6 +441,7 @@ void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
     QVERIFY(fixtures::writeFile(earlier, cutOff));
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
+    run.script().choiceAnswers.push_back(fixtures::ExtractionRun::kOverwrite);
     run.script().progressAction = [&run](QDialog& dialog) {
         if (run.script().progressTexts.last() == ExtractionFixture::toolRunning(3))
             dialog.reject();

@@ -80,6 +80,7 @@ void TestExtractionUnwritten::earlierFilesAreNotThisRunsFailures()
     QVERIFY(fixtures::writeFile(earlierPath, earlier));
     run.answerPdfAndFolder();
     run.answerType(ids::IDC_RADIO_PNG);
+    run.script().choiceAnswers.push_back(fixtures::ExtractionRun::kOverwrite);
 
     QVERIFY(run.run());
     const fixtures::PromptScript& prompts = run.script();

@@ -2,14 +2,34 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 // What answers the prompts instead of the real dialogs, while a test has set
 // one.
 ModalPrompts::Responder* s_responder = nullptr;
+
+// The folder prompt, which gives back a path typed that names nothing
+// rather than refusing it: the caller offers to make the folder.
+class FolderDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1 && !QFileInfo::exists(chosen.first())) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 
 std::optional<QString> runFileDialog(QFileDialog& dialog)
 {
@@ -79,7 +99,7 @@ std::optional<QString> ModalPrompts::folder(const QString& title, const QString&
 {
     if (s_responder)
         return s_responder->folderFrom(title, start);
-    QFileDialog dialog(nullptr, title, start);
+    FolderDialog dialog(nullptr, title, start);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     return runFileDialog(dialog);
@@ -98,6 +118,24 @@ std::optional<QString> ModalPrompts::password(QWidget* owner, const QString& tit
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+int ModalPrompts::choose(QWidget* owner, const Choice& choice)
+{
+    if (s_responder)
+        return s_responder->choose(choice);
+    QMessageBox box(toMessageBoxIcon(choice.icon), choice.caption, choice.text,
+                    QMessageBox::NoButton, owner);
+    QList<QPushButton*> buttons;
+    for (const QString& text : choice.buttons)
+        buttons << box.addButton(text, QMessageBox::ActionRole);
+    if (choice.defaultButton >= 0 && choice.defaultButton < buttons.size())
+        box.setDefaultButton(buttons[choice.defaultButton]);
+    if (choice.escapeButton >= 0 && choice.escapeButton < buttons.size())
+        box.setEscapeButton(buttons[choice.escapeButton]);
+    box.exec();
+    const int chosen = int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+    return chosen >= 0 ? chosen : choice.escapeButton;
 }
 
 void ModalPrompts::message(QWidget* owner, const QString& text, const QString& caption, Icon icon)

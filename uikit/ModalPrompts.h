@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QDialog;
@@ -26,6 +27,17 @@ enum class Icon
     Critical
 };
 
+// A question answered by one of several buttons of its own.
+struct Choice
+{
+    QString caption;
+    QString text;
+    QStringList buttons;   // left to right
+    int defaultButton = 0; // Enter
+    int escapeButton = 0;  // Esc and the close box
+    Icon icon = Icon::None;
+};
+
 struct ShownMessage
 {
     QString text;
@@ -39,8 +51,11 @@ std::optional<QString> openFile(QWidget* owner, const FileRequest& request);
 // existing file is replaced; nothing when cancelled.
 std::optional<QString> saveFile(QWidget* owner, const FileRequest& request);
 // A folder of the file system, or nothing when cancelled; the prompt
-// starts at `start` when it is given.
+// starts at `start` when it is given. A path typed that names nothing is
+// given back as it is, for the caller to offer to make it.
 std::optional<QString> folder(const QString& title, const QString& start = QString());
+// The index of the button the user chose.
+int choose(QWidget* owner, const Choice& choice);
 // A password typed without echo, with OK and Cancel; nothing when cancelled.
 // It stays in memory only: nothing writes it anywhere.
 std::optional<QString> password(QWidget* owner, const QString& title, const QString& label);
@@ -70,6 +85,7 @@ public:
         return folder(title);
     }
     virtual std::optional<QString> password(const QString& label) = 0;
+    virtual int choose(const Choice& choice) = 0;
     virtual void message(const ShownMessage& message) = 0;
     virtual int exec(QDialog& dialog) = 0;
     virtual int execProgress(QDialog& dialog) = 0;

@@ -21,6 +21,15 @@ namespace fixtures {
 class ExtractionRun
 {
 public:
+    // The answers to the question asked when the folder holds an earlier
+    // run's pictures, by button.
+    enum EarlierPicturesAnswer
+    {
+        kIntoNewSubfolder,
+        kOverwrite,
+        kCancel
+    };
+
     ExtractionRun(QWidget* owner, const QString& toolDirectory);
     ExtractionRun(const ExtractionRun&) = delete;
     ExtractionRun& operator=(const ExtractionRun&) = delete;

@@ -66,6 +66,16 @@ std::optional<QString> PromptScript::password(const QString& label)
     return takeAnswer(passwordAnswers);
 }
 
+int PromptScript::choose(const ModalPrompts::Choice& choice)
+{
+    choices.append(choice);
+    if (choiceAnswers.empty())
+        return choice.escapeButton;
+    const int answer = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return answer;
+}
+
 void PromptScript::message(const ModalPrompts::ShownMessage& message)
 {
     messages.append(message);

@@ -26,6 +26,9 @@ public:
     std::deque<std::optional<QString>> saveFileAnswers;
     std::deque<std::optional<QString>> folderAnswers;
     std::deque<std::optional<QString>> passwordAnswers;
+    // The index of the button each question is answered with; an empty
+    // queue answers with its escape button, as Esc would.
+    std::deque<int> choiceAnswers;
     // Each action gets the dialog, already shown, and drives it as a user
     // would (for instance by clicking its buttons); an empty queue rejects.
     std::deque<std::function<void(QDialog&)>> dialogActions;
@@ -41,6 +44,7 @@ public:
     // Where each folder prompt started; empty where it was not told.
     QStringList folderStarts;
     QStringList passwordLabels;
+    QList<ModalPrompts::Choice> choices;
     QList<ModalPrompts::ShownMessage> messages;
     int dialogsRun = 0;
     int progressDialogsRun = 0;
@@ -51,6 +55,7 @@ public:
     std::optional<QString> folder(const QString& title) override;
     std::optional<QString> folderFrom(const QString& title, const QString& start) override;
     std::optional<QString> password(const QString& label) override;
+    int choose(const ModalPrompts::Choice& choice) override;
     void message(const ModalPrompts::ShownMessage& message) override;
     int exec(QDialog& dialog) override;
     int execProgress(QDialog& dialog) override;
