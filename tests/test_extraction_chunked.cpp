@@ -15,14 +15,18 @@
 #include "support/StandInTool.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <sys/types.h>
 
 // Several copies of the tool over chunks of a long page range leave the
 // folder exactly as one copy over the whole range does: the same names, in
@@ -134,6 +138,7 @@ private slots:
     void failedChunkEndsTheRun();
     void chunkNotStartedIsTold();
     void killLeavesNoStaging();
+    void programKilledLeavesNothing();
     void stagedFilesCountAsWritten();
     void commandSharesLongRanges();
 
@@ -421,6 +426,67 @@ void TestExtractionChunked::killLeavesNoStaging()
     // would leave it; the chunk after it leaves nothing.
     QCOMPARE(contentsOf(folder.path()).keys(), (QStringList{"pdf-000.pgm", "pdf-001.pgm"}));
     QVERIFY(!stagingLeft(folder.path()));
+}
+
+// The program killed mid-run (SIGKILL, nothing of it runs after): its tool
+// copies die with it at once, and its staging folder goes with the next
+// run into the folder, which asks nothing about it.
+void TestExtractionChunked::programKilledLeavesNothing()
+{
+    QTemporaryDir work;
+    QTemporaryDir programDir;
+    QVERIFY(work.isValid() && programDir.isValid());
+    const QString pdf = work.filePath("long.pdf");
+    QVERIFY(fixtures::writeFile(pdf, longPdf().bytes()));
+    const QString folder = work.filePath("out");
+    QVERIFY(QDir().mkdir(folder));
+    const QString pids = work.filePath("pids");
+    QVERIFY(fixtures::writeStandInTool(
+        programDir.path(), "echo $$ >> '" + QFile::encodeName(pids) + "'\nexec sleep 60\n", true));
+
+    QProcess program;
+    program.start(QStringLiteral(EXTRACTION_PROBE), {pdf, folder, programDir.path()});
+    QVERIFY(program.waitForStarted());
+    QList<pid_t> tools;
+    QTRY_VERIFY_WITH_TIMEOUT((tools =
+                                  [&pids] {
+                                      QList<pid_t> read;
+                                      for (const QByteArray& line :
+                                           fixtures::readFile(pids).split('\n'))
+                                          if (line.toInt() > 0)
+                                              read << pid_t(line.toInt());
+                                      return read;
+                                  }())
+                                     .size() == 2,
+                             20000);
+    QVERIFY(stagingLeft(folder));
+    QCOMPARE(::kill(pid_t(program.processId()), SIGKILL), 0);
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+
+    const auto gone = [](pid_t pid) {
+        // Dead, or a zombie its new parent has not reaped yet.
+        if (::kill(pid, 0) != 0)
+            return errno == ESRCH;
+        const QByteArray stat = fixtures::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype close = stat.lastIndexOf(')');
+        return close > 0 && stat.mid(close + 2, 1) == "Z";
+    };
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(tools.begin(), tools.end(), gone), 1000);
+    QVERIFY(sinceKill.elapsed() <= 1000);
+    QVERIFY(stagingLeft(folder));
+
+    fixtures::ExtractionRun next(nullptr, fixtures::ExtractionFixture::toolDirectory());
+    QVERIFY(next.prepare(longPdf().bytes()));
+    next.script().openFileAnswers.push_back(pdf);
+    next.script().folderAnswers.push_back(folder);
+    next.answerType(ids::IDC_RADIO_PNG);
+    QVERIFY(next.run());
+    QVERIFY(next.script().choices.isEmpty());
+    QVERIFY(!stagingLeft(folder));
+    QVERIFY(!contentsOf(folder).isEmpty());
 }
 
 // While a chunk waits for the one before it, its files count in the

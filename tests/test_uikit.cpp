@@ -64,9 +64,9 @@ void TestUikit::choiceAnswered()
     QFETCH(int, key);
     QFETCH(int, clicked);
     QFETCH(int, expected);
-    const ModalPrompts::Choice choice{QStringLiteral("信息"), QStringLiteral("问题"),
-                                      QStringList{"甲", "乙", "取消"}, 0, 2,
-                                      ModalPrompts::Icon::Warning};
+    const ModalPrompts::Choice choice{
+        QStringLiteral("信息"),     QStringLiteral("问题"), QStringList{"甲", "乙", "取消"}, 0, 2,
+        ModalPrompts::Icon::Warning};
     QStringList shown;
     whenModal([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -112,7 +112,8 @@ void TestUikit::folderTyped()
         name->setText(path);
         QTest::keyClick(name, Qt::Key_Return);
     });
-    const std::optional<QString> chosen = ModalPrompts::folder(QStringLiteral("文件夹"), root.path());
+    const std::optional<QString> chosen =
+        ModalPrompts::folder(QStringLiteral("文件夹"), root.path());
     QVERIFY(chosen);
     QCOMPARE(QDir::cleanPath(*chosen), path);
 }
