@@ -69,7 +69,7 @@ int runChild(const QString& mode, const QString& typeName, const QString& source
     namespace fs = std::filesystem;
     fs::remove_all(work.toStdString());
     fs::copy(source.toStdString(), work.toStdString());
-    if (!Paths::setCurrent(work))
+    if (!QDir::setCurrent(work))
         return 1;
     const OutputTypeInfo& type = typeNamed(typeName);
     // The first listing loads the natural-order collator, a cost paid once
@@ -94,7 +94,7 @@ int runChild(const QString& mode, const QString& typeName, const QString& source
     m.collatorKiB = baseline - start;
     m.extraKiB = peakResidentKiB() - baseline;
 
-    Paths::setCurrent(QDir::rootPath());
+    QDir::setCurrent(QDir::rootPath());
     fs::remove_all(work.toStdString());
     std::printf("%.6f %.6f %ld %ld\n", m.wallSeconds, m.cpuSeconds, m.collatorKiB, m.extraKiB);
     return 0;

@@ -158,7 +158,7 @@ int runChild(const Mode& mode, const QString& pdf, const QString& work)
     if (!warmUp(mode, QDir(work).filePath("warm-up")))
         return 1;
     fs::remove_all(Paths::toFilesystem(work));
-    if (!QDir().mkpath(work) || !Paths::setCurrent(work))
+    if (!QDir().mkpath(work) || !QDir::setCurrent(work))
         return 1;
 
     QElapsedTimer wall;
@@ -185,7 +185,7 @@ int runChild(const Mode& mode, const QString& pdf, const QString& work)
     m.passPeakKiB = peakResidentKiB() - peakBefore;
 
     const int written = int(QDir(work).entryList(QDir::Files).size());
-    Paths::setCurrent(QDir::rootPath());
+    QDir::setCurrent(QDir::rootPath());
     fs::remove_all(Paths::toFilesystem(work));
     if (written != kImages)
         return 1;

@@ -257,7 +257,7 @@ int runChild(const Mode& mode, const QString& input, const QString& work, int la
     if (!warmUp(mode, QDir(work).filePath("warm-up")))
         return 1;
     fs::remove_all(Paths::toFilesystem(work));
-    if (!QDir().mkpath(work) || !Paths::setCurrent(work))
+    if (!QDir().mkpath(work) || !QDir::setCurrent(work))
         return 1;
     if (mode.tool == Tool::Prepared) {
         std::error_code error;
@@ -289,7 +289,7 @@ int runChild(const Mode& mode, const QString& input, const QString& work, int la
         m.bytes += long(file.size());
         ++m.files;
     }
-    Paths::setCurrent(QDir::rootPath());
+    QDir::setCurrent(QDir::rootPath());
     fs::remove_all(Paths::toFilesystem(work));
     std::printf("%.6f %.6f %.6f %ld %ld %d\n", m.wall, m.cpu, m.passCpu, m.peakKiB, m.bytes,
                 m.files);

@@ -6,18 +6,6 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
-bool Paths::setCurrent(const QString& folder)
-{
-    if (folder.isEmpty())
-        return false;
-    return QDir::setCurrent(folder);
-}
-
-QString Paths::current()
-{
-    return QDir::currentPath();
-}
-
 std::filesystem::path Paths::toFilesystem(const QString& path)
 {
     const QByteArray bytes = toNative(path);

@@ -7,12 +7,9 @@
 #include <filesystem>
 
 // Paths travel as QString inside the program; these give the forms the
-// standard library and FreeImage take, the process's current directory and
-// where the program's helper tools lie.
+// standard library and FreeImage take, and where the program's helper tools
+// lie. Nothing here reads or changes the process's current directory.
 namespace Paths {
-// False for an empty path and for a folder that cannot be entered.
-bool setCurrent(const QString& folder);
-QString current();
 
 std::filesystem::path toFilesystem(const QString& path);
 // A name as the file system stores it (Linux: any bytes but '/' and NUL)

@@ -16,12 +16,14 @@ namespace fixtures {
 void ConversionFixture::setUpCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    m_startDirectory = Paths::current();
+    m_startDirectory = QDir::currentPath();
 }
 
-void ConversionFixture::restoreDirectory() const
+void ConversionFixture::expectSameDirectory() const
 {
-    Paths::setCurrent(m_startDirectory);
+    const QString now = QDir::currentPath();
+    QDir::setCurrent(m_startDirectory);
+    QCOMPARE(now, m_startDirectory);
 }
 
 ConversionFixture::Snapshot ConversionFixture::snapshot(const QString& folder)
@@ -55,7 +57,6 @@ NetpbmFixture::Rgb16 ConversionFixture::writeToolFile(const QString& path, Kind 
 
 void ConversionFixture::convertIn(const QString& folder, OutputType type)
 {
-    QVERIFY(Paths::setCurrent(folder));
     ConvertIntermediates(type, folder);
 }
 

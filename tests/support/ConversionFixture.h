@@ -27,11 +27,11 @@ public:
     static constexpr int kWidth = 37; // not a multiple of 8, so P4 rows carry padding
     static constexpr int kHeight = 23;
 
-    // For initTestCase() and cleanup(): the pass works in the current
-    // directory; later tests and the removal of the temporary folders must
-    // not run from inside one of them.
+    // For initTestCase() and cleanup(): the pass takes its folder and never
+    // changes the process's current directory; cleanup() fails the test
+    // that did (and puts it back, so that no later test runs elsewhere).
     void setUpCase();
-    void restoreDirectory() const;
+    void expectSameDirectory() const;
 
     static Snapshot snapshot(const QString& folder);
     static NetpbmFixture::Rgb16 decode(const QString& path, FREE_IMAGE_FORMAT format);

@@ -52,9 +52,11 @@ bool ExtractionFixture::setUpCase()
     return toolIsBesideTest();
 }
 
-void ExtractionFixture::restoreDirectory() const
+void ExtractionFixture::expectSameDirectory() const
 {
+    const QString now = QDir::currentPath();
     QDir::setCurrent(m_startDirectory);
+    QCOMPARE(now, m_startDirectory);
 }
 
 QString ExtractionFixture::toolDirectory()

@@ -31,9 +31,9 @@ public:
     // For initTestCase(): keeps the user's files out, remembers the current
     // directory and tells whether the tool is there.
     bool setUpCase();
-    // For cleanup(): the command leaves the output folder current, and that
-    // folder is about to go.
-    void restoreDirectory() const;
+    // For cleanup(): nothing of the run changes the process's current
+    // directory; fails the test that did, and puts it back.
+    void expectSameDirectory() const;
     QString startDirectory() const { return m_startDirectory; }
 
     // Pages 1 to 3 of the sample hold these; pages 4 and 5 hold two more.

@@ -115,4 +115,4 @@ void TestPdfFixture::readerExtractsTheSamePixels()
 }
 
 QTEST_GUILESS_MAIN(TestPdfFixture)
-#include "test_pdf_fixture.moc"
+#include "test_support_pdf_fixture.moc"

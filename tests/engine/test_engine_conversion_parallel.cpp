@@ -82,11 +82,10 @@ fixtures::ConversionFixture::Snapshot convertWith(const Folder& folder, OutputTy
                                                   int workers)
 {
     QTemporaryDir dir;
-    if (!dir.isValid() || !writeFolder(dir.path(), folder) || !Paths::setCurrent(dir.path()))
+    if (!dir.isValid() || !writeFolder(dir.path(), folder))
         return {{"<not prepared>", {}}};
     if (workers > 0)
         ConvertIntermediates(type, dir.path(), workers);
-    Paths::setCurrent(QDir::tempPath());
     return fixtures::ConversionFixture::snapshot(dir.path());
 }
 
@@ -109,7 +108,7 @@ class TestConversionParallel : public QObject, public fixtures::ConversionFixtur
     Q_OBJECT
 private slots:
     void initTestCase() { setUpCase(); }
-    void cleanup() { restoreDirectory(); }
+    void cleanup() { expectSameDirectory(); }
 
     void sameFolderAsSequential_data();
     void sameFolderAsSequential();
@@ -232,7 +231,6 @@ void TestConversionParallel::resultsTakeTheCreationMask()
                 QDir(dir.path()).filePath(QStringLiteral("pdf-%1.ppm").arg(i)),
                 fixtures::NetpbmFixture::Kind::Colour, 16, 12, uint32_t(i)));
         }
-        QVERIFY(Paths::setCurrent(dir.path()));
         ConvertIntermediates(OutputType::Bmp, dir.path(), 2);
         QCOMPARE(::umask(kMask), kMask);
         for (int i = 0; i < kFiles; ++i) {
@@ -246,4 +244,4 @@ void TestConversionParallel::resultsTakeTheCreationMask()
 }
 
 QTEST_MAIN(TestConversionParallel)
-#include "test_conversion_parallel.moc"
+#include "test_engine_conversion_parallel.moc"

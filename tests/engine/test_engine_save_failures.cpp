@@ -154,7 +154,7 @@ int obstructedSave(Obstacle obstacle, OutputType type, const QString& root,
     if (obstacle == Obstacle::DiskFull && !disk.mount(root))
         return kCannotMount;
     const QString folder = QDir(root).filePath(QStringLiteral("out"));
-    if (!QDir().mkpath(folder) || !writeSource(folder, type) || !Paths::setCurrent(folder)) {
+    if (!QDir().mkpath(folder) || !writeSource(folder, type)) {
         std::printf("could not write the tool file\n");
         return 1;
     }
@@ -232,9 +232,7 @@ void TestSaveFailures::writeFailureKeepsToolFile()
     QTemporaryDir free;
     QVERIFY(free.isValid());
     QVERIFY(writeSource(free.path(), info.type));
-    QVERIFY(Paths::setCurrent(free.path()));
     ConvertIntermediates(info.type, free.path());
-    Paths::setCurrent(QDir::tempPath());
     const QStringList results = QDir(free.path()).entryList(QDir::Files);
     QCOMPARE(results.size(), 1);
     const qint64 resultSize = QFileInfo(free.filePath(results[0])).size();
@@ -269,4 +267,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_save_failures.moc"
+#include "test_engine_save_failures.moc"

@@ -15,7 +15,7 @@ class TestConversion : public QObject, public fixtures::ConversionFixture
     Q_OBJECT
 private slots:
     void initTestCase() { setUpCase(); }
-    void cleanup() { restoreDirectory(); }
+    void cleanup() { expectSameDirectory(); }
 
     void outputTypeTable();
     void convertsEveryKind_data();
@@ -269,4 +269,4 @@ void TestConversion::wbmpSideLimit()
 }
 
 QTEST_MAIN(TestConversion)
-#include "test_conversion.moc"
+#include "test_engine_conversion.moc"

@@ -378,4 +378,4 @@ void TestArtwork::applicationIconHasEverySize()
 }
 
 QTEST_MAIN(TestArtwork)
-#include "test_artwork.moc"
+#include "test_app_artwork.moc"

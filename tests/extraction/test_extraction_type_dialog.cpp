@@ -174,4 +174,4 @@ void TestCDlgtype::enterPressesFocusedButton()
 }
 
 QTEST_MAIN(TestCDlgtype)
-#include "test_cdlgtype.moc"
+#include "test_extraction_type_dialog.moc"

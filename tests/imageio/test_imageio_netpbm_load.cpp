@@ -296,4 +296,4 @@ void TestNetpbmLoad::linkToRegularFileLoads()
 }
 
 QTEST_MAIN(TestNetpbmLoad)
-#include "test_netpbm_load.moc"
+#include "test_imageio_netpbm_load.moc"

@@ -28,7 +28,7 @@ private slots:
     {
         QVERIFY2(m_fixture.setUpCase(), "the build links pdfimages beside the test");
     }
-    void cleanup() { m_fixture.restoreDirectory(); }
+    void cleanup() { m_fixture.expectSameDirectory(); }
     void cancelledPromptEndsQuietly_data();
     void cancelledPromptEndsQuietly();
     void toolThatCannotStart_data();

@@ -30,7 +30,7 @@ private slots:
     {
         QVERIFY2(m_fixture.setUpCase(), "the build links pdfimages beside the test");
     }
-    void cleanup() { m_fixture.restoreDirectory(); }
+    void cleanup() { m_fixture.expectSameDirectory(); }
     void pagesSearched_data();
     void pagesSearched();
     void pagesPastTheEnd();
@@ -284,7 +284,7 @@ void TestExtractionChoices::cmykJpegFromTheToolsPixels()
         QVERIFY(run.run.run());
         QCOMPARE(run.files(), (QStringList{"pdf-000.jpeg", "pdf-001.jpeg"}));
         plainCmyk = fixtures::readFile(run.file("pdf-000.jpeg"));
-        m_fixture.restoreDirectory();
+        m_fixture.expectSameDirectory();
     }
     ExtractionOptions options;
     options.keepJpeg = true;
@@ -321,7 +321,7 @@ void TestExtractionChoices::jpegReencodedUnlessKept()
         QVERIFY(fixtures::readFile(run.file(name)) != jpeg);
         QCOMPARE(QImage(run.file(name)).size(), photo.size());
         QCOMPARE(run.message(), fixtures::ExtractionFixture::kDone);
-        m_fixture.restoreDirectory();
+        m_fixture.expectSameDirectory();
     }
 }
 
@@ -347,7 +347,7 @@ void TestExtractionChoices::jpegQualityUsedWhenReencoding()
         QCOMPARE(written, fixtures::savedWithFreeImage(pixels, FIF_JPEG, quality));
         QVERIFY(written != previous);
         previous = written;
-        m_fixture.restoreDirectory();
+        m_fixture.expectSameDirectory();
     }
 }
 
@@ -469,7 +469,7 @@ void TestExtractionChoices::sameResultOnAnyWorkers()
         QSignalSpy finished(&job, &ExtractionJob::finished);
         job.start();
         QVERIFY(job.isFinished() || finished.wait(30000));
-        m_fixture.restoreDirectory();
+        m_fixture.expectSameDirectory();
         // The logo of page 1, the four greys, the stamp of page 1; the
         // repeated logos and stamps and the 8 x 8 icons go.
         QCOMPARE(job.outcome().skipped.duplicates, 4);

@@ -195,4 +195,4 @@ void TestTranslation::typeDialogKeepsItsEnglishButtons()
 }
 
 QTEST_MAIN(TestTranslation)
-#include "test_translation.moc"
+#include "test_app_translation.moc"

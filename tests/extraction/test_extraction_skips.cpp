@@ -195,4 +195,4 @@ void TestConversionSelection::choiceThatFailsRemovesNothing()
 }
 
 QTEST_MAIN(TestConversionSelection)
-#include "test_conversion_selection.moc"
+#include "test_extraction_skips.moc"

@@ -62,7 +62,7 @@ private slots:
         m_owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_owner));
     }
-    void cleanup() { m_fixture.restoreDirectory(); }
+    void cleanup() { m_fixture.expectSameDirectory(); }
 
     void progressShowsWhatIsDone();
     void cancelWhileToolRuns();

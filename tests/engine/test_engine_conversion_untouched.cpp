@@ -19,7 +19,7 @@ class TestConversionUntouched : public QObject, public fixtures::ConversionFixtu
     Q_OBJECT
 private slots:
     void initTestCase() { setUpCase(); }
-    void cleanup() { restoreDirectory(); }
+    void cleanup() { expectSameDirectory(); }
 
     void pbmChangesNothing();
     void foreignPngLeftAlone_data();
@@ -120,7 +120,6 @@ void TestConversionUntouched::failedSaveKeepsIntermediate()
     const QFile::Permissions writable = QFile::permissions(dir.path());
     if (obstacle == "read-only")
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-    QVERIFY(Paths::setCurrent(dir.path()));
     if (obstacle == "limit") {
         fixtures::FileSizeLimit limit(512);
         QVERIFY(limit.isSet());
@@ -152,4 +151,4 @@ void TestConversionUntouched::folderWithoutIntermediates()
 }
 
 QTEST_MAIN(TestConversionUntouched)
-#include "test_conversion_untouched.moc"
+#include "test_engine_conversion_untouched.moc"

@@ -194,4 +194,4 @@ void TestDialogFont::familyCovering()
 }
 
 QTEST_MAIN(TestDialogFont)
-#include "test_dialog_font.moc"
+#include "test_res_dialog_font.moc"

@@ -29,7 +29,7 @@ private slots:
     {
         QVERIFY2(m_fixture.setUpCase(), "the build links pdfimages beside the test");
     }
-    void cleanup() { m_fixture.restoreDirectory(); }
+    void cleanup() { m_fixture.expectSameDirectory(); }
     void answersEveryRealPrompt_data();
     void answersEveryRealPrompt();
     void cancelInRealProgressDialog();

@@ -25,7 +25,7 @@ class TestConversionNetpbm : public QObject, public fixtures::ConversionFixture
     Q_OBJECT
 private slots:
     void initTestCase() { setUpCase(); }
-    void cleanup() { restoreDirectory(); }
+    void cleanup() { expectSameDirectory(); }
 
     void soundFileConvertsAsFreeImageDoes_data();
     void soundFileConvertsAsFreeImageDoes();
@@ -165,7 +165,6 @@ void TestConversionNetpbm::fifoDoesNotStopThePass()
     const Expected expected{
         {"pdf-001", writeToolFile(dir.filePath("pdf-001.ppm"), Kind::Colour, 72)}};
 
-    QVERIFY(Paths::setCurrent(dir.path()));
     fixtures::Watchdog watchdog(std::chrono::seconds(20), fifo);
     ConvertIntermediates(OutputType::Png, dir.path());
     QVERIFY2(!watchdog.stop(), "the pass waited on a FIFO named like a tool file");
@@ -179,4 +178,4 @@ void TestConversionNetpbm::fifoDoesNotStopThePass()
 }
 
 QTEST_MAIN(TestConversionNetpbm)
-#include "test_conversion_netpbm.moc"
+#include "test_engine_conversion_netpbm.moc"

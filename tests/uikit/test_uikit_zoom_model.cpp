@@ -233,4 +233,4 @@ void TestZoomModel::settingRoundTrips()
 }
 
 QTEST_APPLESS_MAIN(TestZoomModel)
-#include "test_zoom_model.moc"
+#include "test_uikit_zoom_model.moc"

@@ -22,7 +22,7 @@ private slots:
     {
         QVERIFY2(m_fixture.setUpCase(), "the build links pdfimages beside the test");
     }
-    void cleanup() { m_fixture.restoreDirectory(); }
+    void cleanup() { m_fixture.expectSameDirectory(); }
     void extractsPagesOneToThree_data();
     void extractsPagesOneToThree();
     void pathsReachTheToolWhole_data();

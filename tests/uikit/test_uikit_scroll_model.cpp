@@ -224,4 +224,4 @@ void TestScrollModel::positionStaysWithinRange()
 }
 
 QTEST_APPLESS_MAIN(TestScrollModel)
-#include "test_scroll_model.moc"
+#include "test_uikit_scroll_model.moc"

@@ -79,7 +79,7 @@ private slots:
     {
         QVERIFY2(m_fixture.setUpCase(), "the build links pdfimages beside the test");
     }
-    void cleanup() { m_fixture.restoreDirectory(); }
+    void cleanup() { m_fixture.expectSameDirectory(); }
 
     void failedConversionIsTold_data();
     void failedConversionIsTold();
