@@ -101,7 +101,7 @@ bool CMainFrame::OnCreate()
         return false;
     buildStatusBar();
     buildThumbnailStrip();
-    connect(m_view, &COrvaneView::whereChanged, m_statusBar, &StatusBar::setWhere);
+    connect(m_view, &COrvaneView::statusLineChanged, m_statusBar, &StatusBar::setStatusLine);
     connect(m_document, &COrvaneDoc::changed, this, &CMainFrame::followDocument);
     connect(m_view, &COrvaneView::zoomChanged, this, &CMainFrame::refreshChecks);
     refreshChecks();

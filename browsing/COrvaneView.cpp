@@ -6,7 +6,7 @@
 #include "browsing/NeighbourPolicy.h"
 #include "browsing/ShownImageCache.h"
 #include "browsing/ShownName.h"
-#include "browsing/WhereText.h"
+#include "browsing/StatusLine.h"
 #include "res/UiText.h"
 
 #include <QApplication>
@@ -66,19 +66,19 @@ void COrvaneView::OnDraw(QPainter& painter)
     // What the status bar says, and the note the view shows, follow every
     // draw, however it ends. (The view's own account of what it drew: the
     // browsing state is only read here.)
-    QString where;
+    QString statusLine;
     QString note;
-    struct Told
+    struct AfterDraw
     {
         COrvaneView& view;
-        QString& where;
+        QString& statusLine;
         QString& note;
-        ~Told()
+        ~AfterDraw()
         {
-            view.setWhere(where);
+            view.setStatusLine(statusLine);
             view.m_noteText = note;
         }
-    } told{*this, where, note};
+    } afterDraw{*this, statusLine, note};
     // The zoom steps from the size of the picture drawn, none while none is.
     m_shownPicture = QSize();
     if (!m_document)
@@ -94,7 +94,7 @@ void COrvaneView::OnDraw(QPainter& painter)
     const QList<FoundFile>& listing = m_document->listing();
     const int position = m_document->shownPosition();
     const NeighbourPolicy::Neighbours neighbours = NeighbourPolicy::around(listing, position - 1);
-    where = WhereText::format(position, listing.size(), entry->name, {}, -1);
+    statusLine = StatusLine::format(position, listing.size(), entry->name, {}, -1);
 
     // Nothing that goes wrong from here on (memory running out included)
     // may leave the paint event.
@@ -113,17 +113,17 @@ void COrvaneView::OnDraw(QPainter& painter)
                        .arg(shown.width)
                        .arg(shown.height);
             if (shown.width <= INT_MAX && shown.height <= INT_MAX)
-                where = WhereText::format(position, listing.size(), entry->name,
-                                          QSize(int(shown.width), int(shown.height)), -1);
+                statusLine = StatusLine::format(position, listing.size(), entry->name,
+                                                QSize(int(shown.width), int(shown.height)), -1);
             break;
         case ShownImageCache::Shown::State::Failed:
             note = QString::fromUtf8(uitext::kPictureNotShown).arg(entry->name, shown.reason);
             break;
         case ShownImageCache::Shown::State::Image:
             drawImage(painter, *shown.image, shown.scaled);
-            where =
-                WhereText::format(position, listing.size(), entry->name, shown.image->size(),
-                                  m_zoom.percent(shown.image->size(), m_scroll.fullClientSize()));
+            statusLine =
+                StatusLine::format(position, listing.size(), entry->name, shown.image->size(),
+                                   m_zoom.percent(shown.image->size(), m_scroll.fullClientSize()));
             break;
         }
         drawNote(painter, note);
@@ -209,13 +209,13 @@ void COrvaneView::OnEditCopy()
     QApplication::clipboard()->setImage(image->toImage());
 }
 
-void COrvaneView::setWhere(const QString& text)
+void COrvaneView::setStatusLine(const QString& text)
 {
-    if (text == m_whereText)
+    if (text == m_statusLine)
         return;
-    m_whereText = text;
+    m_statusLine = text;
     setAccessibleDescription(text);
-    emit whereChanged(text);
+    emit statusLineChanged(text);
 }
 
 void COrvaneView::waitForNeighbours()

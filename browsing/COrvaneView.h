@@ -77,7 +77,7 @@ public:
 
     // Where the browse stands, as the status bar tells it:
     // "3 / 12  pdf-002.png  2400 × 1800  100%"; empty while nothing is shown.
-    QString whereText() const { return m_whereText; }
+    QString statusLine() const { return m_statusLine; }
     // The note the last draw showed in place of a picture; empty when it
     // showed none.
     QString noteText() const { return m_noteText; }
@@ -99,8 +99,8 @@ public:
     bool isLoading() const;
 
 signals:
-    // The text of whereText() changed.
-    void whereChanged(const QString& text);
+    // The text of statusLine() changed.
+    void statusLineChanged(const QString& text);
     void zoomChanged();
 
 protected:
@@ -135,7 +135,7 @@ private:
     QPoint zoomCursor() const;
     void applyZoom(const ZoomModel& zoom, QPoint position);
     void scrollByWheel(QWheelEvent* event);
-    void setWhere(const QString& text);
+    void setStatusLine(const QString& text);
 
     COrvaneDoc* m_document;
     ScrollModel m_scroll;
@@ -145,7 +145,7 @@ private:
     ZoomModel m_zoom;
     // The size of the picture the last draw showed, for the zoom commands.
     QSize m_shownPicture;
-    QString m_whereText;
+    QString m_statusLine;
     QString m_noteText;
     // What the wheel has turned short of a whole line, per axis.
     QPoint m_wheelRest;

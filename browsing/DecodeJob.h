@@ -60,7 +60,7 @@ public:
     bool withdraw() { return m_task.withdraw(); }
     // Tells a decode under way to stop; it ends on its own, and nothing of
     // it is taken.
-    void abandon() { m_task.discard(); }
+    void discard() { m_task.discard(); }
     // Waits for the decode and gives its result; nothing when it was
     // withdrawn or ended without one.
     std::optional<Output> takeResult();

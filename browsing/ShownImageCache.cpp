@@ -168,7 +168,7 @@ void ShownImageCache::stopRunningDecodesBut(const QString& path)
     for (const auto& slot : m_slots) {
         if (slot->path == path || !slot->job || !slot->job->isRunning())
             continue;
-        slot->job->abandon();
+        slot->job->discard();
         slot->job.reset();
         m_budget.release(this, slot->path);
     }
@@ -220,7 +220,7 @@ ShownImageCache::Slot& ShownImageCache::findOrAdd(const QString& path)
 void ShownImageCache::drop(SlotList::iterator slot)
 {
     if ((*slot)->job)
-        (*slot)->job->abandon();
+        (*slot)->job->discard();
     stopScaling(**slot);
     if ((*slot)->decoded)
         releaseDecoded(*(*slot)->decoded);

@@ -7,11 +7,11 @@ StatusBar::StatusBar(const Texts& texts, QWidget* parent)
 {
     m_message->setTextFormat(Qt::PlainText);
     addWidget(m_message, 1);
-    m_where = new QLabel(this);
-    m_where->setObjectName(QStringLiteral("wherePane"));
-    m_where->setTextFormat(Qt::PlainText);
-    m_where->hide();
-    addPermanentWidget(m_where);
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLinePane"));
+    m_statusLine->setTextFormat(Qt::PlainText);
+    m_statusLine->hide();
+    addPermanentWidget(m_statusLine);
     m_caps = addIndicator(texts.capsLock, QStringLiteral("capsLockPane"));
     m_num = addIndicator(texts.numLock, QStringLiteral("numLockPane"));
     m_scroll = addIndicator(texts.scrollLock, QStringLiteral("scrollLockPane"));
@@ -66,16 +66,16 @@ QString StatusBar::messageText() const
     return m_message->text();
 }
 
-void StatusBar::setWhere(const QString& text)
+void StatusBar::setStatusLine(const QString& text)
 {
-    m_where->setText(text);
-    m_where->setAccessibleName(text);
-    m_where->setVisible(!text.isEmpty());
+    m_statusLine->setText(text);
+    m_statusLine->setAccessibleName(text);
+    m_statusLine->setVisible(!text.isEmpty());
 }
 
-QString StatusBar::whereText() const
+QString StatusBar::statusLine() const
 {
-    return m_where->text();
+    return m_statusLine->text();
 }
 
 void StatusBar::setLockKeys(const LockKeyState& state)

@@ -9,7 +9,7 @@ class QLabel;
 // A status bar with a message pane, a pane that says where the browse
 // stands, and the three lock-key panes, each of which shows its text only
 // while its key is on; a pane's accessible name is the text it shows. The
-// panes are named wherePane, capsLockPane, numLockPane and scrollLockPane.
+// panes are named statusLinePane, capsLockPane, numLockPane and scrollLockPane.
 class StatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -33,8 +33,8 @@ public:
     QString messageText() const;
 
     // The browse's position, name, size and zoom; empty hides the pane.
-    void setWhere(const QString& text);
-    QString whereText() const;
+    void setStatusLine(const QString& text);
+    QString statusLine() const;
 
     void setLockKeys(const LockKeyState& state);
     QString capsPaneText() const;
@@ -46,7 +46,7 @@ private:
 
     Texts m_texts;
     QLabel* m_message;
-    QLabel* m_where;
+    QLabel* m_statusLine;
     QLabel* m_caps;
     QLabel* m_num;
     QLabel* m_scroll;

@@ -23,9 +23,9 @@
 using namespace fixtures;
 
 namespace {
-QString whereLabel(CMainFrame* frame)
+QString statusLabel(CMainFrame* frame)
 {
-    return frame->messageBar()->findChild<QLabel*>(QStringLiteral("wherePane"))->text();
+    return frame->messageBar()->findChild<QLabel*>(QStringLiteral("statusLinePane"))->text();
 }
 
 QRgb stripes(int x, int y)
@@ -142,7 +142,7 @@ void TestAppView::keysZoomTheShownPicture()
     QCOMPARE(view->zoom().mode(), ZoomModel::Mode::Fit);
     QVERIFY(fit->isChecked());
     QVERIFY(!view->horizontalScrollBar()->isVisible());
-    QVERIFY(!view->whereText().endsWith(QStringLiteral("  100%")));
+    QVERIFY(!view->statusLine().endsWith(QStringLiteral("  100%")));
 
     fixtures::AppFixture::press(frame, QKeySequence("F"));
     AppFixture::settle(frame);
@@ -158,11 +158,11 @@ void TestAppView::keysZoomTheShownPicture()
     fixtures::AppFixture::press(frame, QKeySequence("Ctrl+-"));
     QCOMPARE(view->zoom().fixedFactor(), 2.0 / 3);
     AppFixture::settle(frame);
-    QVERIFY(view->whereText().endsWith(QStringLiteral("  67%")));
+    QVERIFY(view->statusLine().endsWith(QStringLiteral("  67%")));
     fixtures::AppFixture::press(frame, QKeySequence("Ctrl+0"));
     AppFixture::settle(frame);
     QCOMPARE(view->zoom().mode(), ZoomModel::Mode::Natural);
-    QCOMPARE(whereLabel(frame), QStringLiteral("1 / 3  pdf-1.ppm  1500 \u00d7 1000  100%"));
+    QCOMPARE(statusLabel(frame), QStringLiteral("1 / 3  pdf-1.ppm  1500 \u00d7 1000  100%"));
 
     // The mode stays with the next picture.
     fixtures::AppFixture::press(frame, QKeySequence("F"));
@@ -179,7 +179,7 @@ void TestAppView::statusBarSaysWhereTheBrowseStands()
     auto app = fixtures::AppFixture::startActive();
     QVERIFY(app);
     CMainFrame* frame = app->mainFrame();
-    auto* where = frame->messageBar()->findChild<QLabel*>(QStringLiteral("wherePane"));
+    auto* where = frame->messageBar()->findChild<QLabel*>(QStringLiteral("statusLinePane"));
     QVERIFY(where);
     auto* caps = frame->messageBar()->findChild<QLabel*>(QStringLiteral("capsLockPane"));
     QVERIFY(caps);
@@ -369,7 +369,7 @@ void TestAppView::stripOfAThousandsStrongFolder()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, fourth.center());
     AppFixture::settle(frame);
     QCOMPARE(frame->document()->imageIndex(), 4);
-    QVERIFY(frame->view()->whereText().startsWith(QStringLiteral("4 / 10000  pdf-00004.ppm")));
+    QVERIFY(frame->view()->statusLine().startsWith(QStringLiteral("4 / 10000  pdf-00004.ppm")));
     QCOMPARE(list->currentIndex().row(), 3);
 
     // A jump far into the folder scrolls the strip there, and decodes only
@@ -400,18 +400,18 @@ void TestAppView::stripAndStatusFollowTheFolder()
     QVERIFY(model->worker());
     QCOMPARE(model->worker(), frame->view()->decodes());
     QCOMPARE(model->rowCount(), 3);
-    QCOMPARE(whereLabel(frame), QStringLiteral("3 / 3  pdf-3.ppm  20 \u00d7 10  100%"));
+    QCOMPARE(statusLabel(frame), QStringLiteral("3 / 3  pdf-3.ppm  20 \u00d7 10  100%"));
 
     QVERIFY(writeFile(m_folder->filePath("pdf-4.ppm"), solidPpm({30, 15}, qRgb(90, 9, 9))));
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 4, 5000);
     AppFixture::settle(frame);
-    QCOMPARE(whereLabel(frame), QStringLiteral("3 / 4  pdf-3.ppm  20 \u00d7 10  100%"));
+    QCOMPARE(statusLabel(frame), QStringLiteral("3 / 4  pdf-3.ppm  20 \u00d7 10  100%"));
     QCOMPARE(frame->thumbnailStrip()->listView()->currentIndex().row(), 2);
 
     QVERIFY(QFile::remove(m_folder->filePath("pdf-3.ppm")));
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 3, 5000);
     AppFixture::settle(frame);
-    QCOMPARE(whereLabel(frame), QStringLiteral("3 / 3  pdf-4.ppm  30 \u00d7 15  100%"));
+    QCOMPARE(statusLabel(frame), QStringLiteral("3 / 3  pdf-4.ppm  30 \u00d7 15  100%"));
     QCOMPARE(model->data(model->index(2), Qt::DisplayRole).toString(), QStringLiteral("pdf-4.ppm"));
 }
 

@@ -125,7 +125,7 @@ void TestBrowsingFailures::throwingDecodeIsTold()
     QCOMPARE(m_view->noteText(), notShown("pdf-1.ppm", reason));
     QVERIFY(topRowIs(image, background(*m_view)));
     QVERIFY(!isBlank(image, background(*m_view)));
-    QCOMPARE(m_view->whereText(), QStringLiteral("1 / 1  pdf-1.ppm"));
+    QCOMPARE(m_view->statusLine(), QStringLiteral("1 / 1  pdf-1.ppm"));
     QCOMPARE(fixtures::accessibleName(m_view.get()).value(), QStringLiteral("pdf-1.ppm"));
 
     // Not tried again at every draw while the file is as it was.
@@ -173,7 +173,7 @@ void TestBrowsingFailures::damagedFileIsTold()
     QCOMPARE(m_view->noteText(), notShown(name, reason));
     QVERIFY(topRowIs(image, background(*m_view)));
     QVERIFY(!isBlank(image, background(*m_view)));
-    QCOMPARE(m_view->whereText(), QStringLiteral("1 / 1  ") + name);
+    QCOMPARE(m_view->statusLine(), QStringLiteral("1 / 1  ") + name);
 
     // Mended, it is drawn in place of the note.
     const QByteArray mended =
@@ -183,7 +183,7 @@ void TestBrowsingFailures::damagedFileIsTold()
     m_view->invalidate();
     QVERIFY(!topRowIs(shown(*m_view), background(*m_view)));
     QCOMPARE(m_view->noteText(), QString());
-    QCOMPARE(m_view->whereText(), QStringLiteral("1 / 1  %1  40 \u00d7 30  100%").arg(name));
+    QCOMPARE(m_view->statusLine(), QStringLiteral("1 / 1  %1  40 \u00d7 30  100%").arg(name));
 }
 
 // A thumbnail whose decode throws is a placeholder, and the strip goes on

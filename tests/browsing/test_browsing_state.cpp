@@ -104,15 +104,15 @@ void TestBrowsingState::listingFollowsTheDisk()
     QCOMPARE(m_document->imageIndex(), indexAfter);
     if (shownAfter == 0) {
         QVERIFY(isBlank(image, background(*m_view)));
-        QCOMPARE(m_view->whereText(), QString());
+        QCOMPARE(m_view->statusLine(), QString());
         return;
     }
     QCOMPARE(image.pixel(2, 2), colourOf(shownAfter));
     const QString shownName = onDisk[indexAfter - 1];
-    QCOMPARE(m_view->whereText(), QStringLiteral("%1 / %2  %3  8 \u00d7 8  100%")
-                                      .arg(indexAfter)
-                                      .arg(onDisk.size())
-                                      .arg(shownName));
+    QCOMPARE(m_view->statusLine(), QStringLiteral("%1 / %2  %3  8 \u00d7 8  100%")
+                                       .arg(indexAfter)
+                                       .arg(onDisk.size())
+                                       .arg(shownName));
     QCOMPARE(fixtures::accessibleName(m_view.get()).value(), shownName);
 }
 
@@ -222,7 +222,7 @@ void TestBrowsingState::largeFolderIsListedOffTheWindowsThread()
     QVERIFY2(slowest < kAnswerMs,
              qPrintable(QStringLiteral("a request waited %1 ms").arg(slowest)));
     shown(*m_view);
-    QCOMPARE(m_view->whereText(), QStringLiteral("1 / %1  pdf-1.ppm").arg(kEntries));
+    QCOMPARE(m_view->statusLine(), QStringLiteral("1 / %1  pdf-1.ppm").arg(kEntries));
     if (listed <= 2 * kAnswerMs)
         QSKIP("the folder was listed too quickly for the window to be asked much meanwhile");
     QVERIFY2(answered > 1, "the window was asked nothing while the folder was listed");

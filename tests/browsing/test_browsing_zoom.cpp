@@ -118,10 +118,10 @@ void TestBrowsingZoom::fitDrawsTheWholePictureCentred()
         QVERIFY(image.pixel(area.center().x(), area.bottom()) != empty);
         QCOMPARE(image.pixel(area.center().x(), area.bottom() + 1), empty);
     }
-    QCOMPARE(m_view->whereText(), QStringLiteral("1 / 1  pdf-1.ppm  %1 \u00d7 %2  %3%")
-                                      .arg(picture.width())
-                                      .arg(picture.height())
-                                      .arg(qRound(factor * 100)));
+    QCOMPARE(m_view->statusLine(), QStringLiteral("1 / 1  pdf-1.ppm  %1 \u00d7 %2  %3%")
+                                       .arg(picture.width())
+                                       .arg(picture.height())
+                                       .arg(qRound(factor * 100)));
 
     // F again: the natural size at the top-left corner, with bars for a
     // picture larger than the view.
@@ -148,7 +148,8 @@ void TestBrowsingZoom::fitIsKeptAcrossPictures()
     const QSize view = deviceView();
     QVERIFY(near(image.pixel(view.width() * 5 / 8, view.height() * 3 / 4), kQuarters[3]) ||
             near(image.pixel(view.width() * 3 / 4, view.height() * 5 / 8), kQuarters[3]));
-    QVERIFY(m_view->whereText().startsWith(QStringLiteral("2 / 2  pdf-2.ppm  1800 \u00d7 1400  ")));
+    QVERIFY(
+        m_view->statusLine().startsWith(QStringLiteral("2 / 2  pdf-2.ppm  1800 \u00d7 1400  ")));
 }
 
 // Without a zoom command the view draws as it always has.
@@ -164,7 +165,7 @@ void TestBrowsingZoom::naturalSizeIsTheDefault()
     // pixel the picture fits and needs no bars.
     const bool larger = 400 > deviceView().width() || 300 > deviceView().height();
     QCOMPARE(m_view->horizontalScrollBar()->isVisible(), larger);
-    QCOMPARE(m_view->whereText(), QStringLiteral("1 / 1  pdf-1.ppm  400 \u00d7 300  100%"));
+    QCOMPARE(m_view->statusLine(), QStringLiteral("1 / 1  pdf-1.ppm  400 \u00d7 300  100%"));
 }
 
 // Ctrl+wheel zooms a step in or out with the picture point under the
@@ -194,7 +195,7 @@ void TestBrowsingZoom::ctrlWheelZoomsAroundThePointer()
             under == cardPixel(device.x() - 1, device.y()) ||
             under == cardPixel(device.x(), device.y() - 1) ||
             under == cardPixel(device.x() - 1, device.y() - 1));
-    QVERIFY(m_view->whereText().endsWith(QStringLiteral("  150%")));
+    QVERIFY(m_view->statusLine().endsWith(QStringLiteral("  150%")));
 
     // And back: the natural size keeps the bars' position where it can.
     sendWheel(m_view->viewport(), pointer, -120, Qt::ControlModifier);
@@ -231,7 +232,7 @@ void TestBrowsingZoom::zoomOutStepsDrawSmaller()
         QCOMPARE(image.pixel(200, 10), empty);
     if (image.height() > 150)
         QCOMPARE(image.pixel(10, 150), empty);
-    QVERIFY(m_view->whereText().endsWith(QStringLiteral("  50%")));
+    QVERIFY(m_view->statusLine().endsWith(QStringLiteral("  50%")));
 }
 
 // A zoom change keeps the decoded neighbours, and a step in fit mode to a
@@ -256,7 +257,7 @@ void TestBrowsingZoom::zoomKeepsNeighboursPreloaded()
     // Preloaded: drawn by the first paint, smoothly, not loading.
     QVERIFY(!m_view->isLoading());
     QVERIFY(!m_view->isScaling());
-    QCOMPARE(m_view->whereText().left(5), QStringLiteral("3 / 3"));
+    QCOMPARE(m_view->statusLine().left(5), QStringLiteral("3 / 3"));
 
     // At the natural size the copies go.
     m_view->OnZoomFit();
@@ -270,27 +271,27 @@ void TestBrowsingZoom::whereTextFollowsTheBrowse()
     QVERIFY(!writeImage("pdf-1.ppm", ppm({40, 30}, cardPixel)).isEmpty());
     QVERIFY(!writeImage("pdf-2.xyz", ppm({40, 30}, cardPixel)).isEmpty());
     QVERIFY(!writeImage("pdf-3.ppm", ppm({64, 16}, cardPixel)).isEmpty());
-    QSignalSpy told(m_view.get(), &COrvaneView::whereChanged);
+    QSignalSpy told(m_view.get(), &COrvaneView::statusLineChanged);
     shown(*m_view);
-    QCOMPARE(m_view->whereText(), QString()); // nothing shown yet
+    QCOMPARE(m_view->statusLine(), QString()); // nothing shown yet
 
     showFolder(1);
     shown(*m_view);
-    QCOMPARE(m_view->whereText(), QStringLiteral("1 / 3  pdf-1.ppm  40 \u00d7 30  100%"));
-    QCOMPARE(told.last().at(0).toString(), m_view->whereText());
-    QCOMPARE(m_view->accessibleDescription(), m_view->whereText());
+    QCOMPARE(m_view->statusLine(), QStringLiteral("1 / 3  pdf-1.ppm  40 \u00d7 30  100%"));
+    QCOMPARE(told.last().at(0).toString(), m_view->statusLine());
+    QCOMPARE(m_view->accessibleDescription(), m_view->statusLine());
     m_view->OnNextImage(); // a name the image library does not know: no size
     shown(*m_view);
-    QCOMPARE(m_view->whereText(), QStringLiteral("2 / 3  pdf-2.xyz"));
+    QCOMPARE(m_view->statusLine(), QStringLiteral("2 / 3  pdf-2.xyz"));
     m_view->OnNextImage();
     shown(*m_view);
-    QCOMPARE(m_view->whereText(), QStringLiteral("3 / 3  pdf-3.ppm  64 \u00d7 16  100%"));
+    QCOMPARE(m_view->statusLine(), QStringLiteral("3 / 3  pdf-3.ppm  64 \u00d7 16  100%"));
     m_view->OnNextImage(); // past the end: the last again
     shown(*m_view);
-    QCOMPARE(m_view->whereText(), QStringLiteral("3 / 3  pdf-3.ppm  64 \u00d7 16  100%"));
+    QCOMPARE(m_view->statusLine(), QStringLiteral("3 / 3  pdf-3.ppm  64 \u00d7 16  100%"));
     m_view->OnZoomIn();
     shown(*m_view);
-    QCOMPARE(m_view->whereText(), QStringLiteral("3 / 3  pdf-3.ppm  64 \u00d7 16  150%"));
+    QCOMPARE(m_view->statusLine(), QStringLiteral("3 / 3  pdf-3.ppm  64 \u00d7 16  150%"));
     const int changes = told.size();
     shown(*m_view); // a repaint alone tells nothing new
     QCOMPARE(told.size(), changes);
@@ -298,7 +299,7 @@ void TestBrowsingZoom::whereTextFollowsTheBrowse()
     m_document->OnNewDocument();
     m_view->OnInitialUpdate();
     shown(*m_view);
-    QCOMPARE(m_view->whereText(), QString());
+    QCOMPARE(m_view->statusLine(), QString());
 }
 
 QTEST_MAIN(TestBrowsingZoom)

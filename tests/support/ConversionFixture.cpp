@@ -85,16 +85,16 @@ int ConversionFixture::toleranceFor(OutputType type)
 void ConversionFixture::verifyResults(const QString& folder, const Expected& expected,
                                       OutputType type, const QStringList& bilevel)
 {
-    const auto intermediateOf = [&bilevel](const QString& title) {
+    const auto toolFileOf = [&bilevel](const QString& title) {
         return title + (bilevel.contains(title) ? QStringLiteral(".pbm") : QStringLiteral(".ppm"));
     };
     QStringList wanted;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        wanted << it.key() + extensionOf(type, intermediateOf(it.key()));
+        wanted << it.key() + extensionOf(type, toolFileOf(it.key()));
     wanted.sort();
     QCOMPARE(fixtures::entryNames(folder), wanted);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const OutputTypeInfo& saved = savedAs(type, intermediateOf(it.key()));
+        const OutputTypeInfo& saved = savedAs(type, toolFileOf(it.key()));
         const QString path = QDir(folder).filePath(it.key() + QString::fromLatin1(saved.extension));
         const int difference = NetpbmFixture::maxDifference(decode(path, saved.format), it.value());
         QVERIFY2(difference >= 0 && difference <= toleranceFor(saved.type),

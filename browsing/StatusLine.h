@@ -8,6 +8,6 @@
 // "3 / 12  pdf-002.png  2400 × 1800  100%". A size not known yet (the
 // picture is being decoded, or draws nothing) and a zoom below 0 are left
 // out; position 0 gives no text at all.
-namespace WhereText {
+namespace StatusLine {
 QString format(int position, qsizetype count, const QString& name, QSize size, int percent);
-} // namespace WhereText
+} // namespace StatusLine

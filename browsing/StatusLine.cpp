@@ -1,8 +1,8 @@
-#include "browsing/WhereText.h"
+#include "browsing/StatusLine.h"
 
 #include <QStringList>
 
-namespace WhereText {
+namespace StatusLine {
 
 QString format(int position, qsizetype count, const QString& name, QSize size, int percent)
 {
@@ -17,4 +17,4 @@ QString format(int position, qsizetype count, const QString& name, QSize size, i
     return fields.join(QStringLiteral("  "));
 }
 
-} // namespace WhereText
+} // namespace StatusLine
