@@ -2,14 +2,13 @@
 #include "support/HostileFiles.h"
 #include "support/ImageFixtures.h"
 #include "support/NetpbmFixture.h"
-#include "support/NonRegularFiles.h"
 
 #include <QtTest>
-#include <chrono>
 
 // The view and Netpbm files that fail the reader's checks: none of their
 // rows is drawn, where FreeImage would have drawn made-up rows or worse,
-// and the view says why; a FIFO of their name is never opened.
+// and the view says why. (Entries of their names that are no regular file
+// are among the hostile files.)
 class TestBrowsingNetpbm : public QObject, public fixtures::BrowsingFixture
 {
     Q_OBJECT
@@ -19,7 +18,6 @@ private slots:
 
     void refusedFileDrawsNoPicture_data();
     void refusedFileDrawsNoPicture();
-    void fifoDrawsNothing();
 };
 
 void TestBrowsingNetpbm::refusedFileDrawsNoPicture_data()
@@ -55,21 +53,6 @@ void TestBrowsingNetpbm::refusedFileDrawsNoPicture()
     QVERIFY(topRowIs(shown(*m_view), background(*m_view)));
     QVERIFY2(m_view->noteText().startsWith(notShownNote(name)), qPrintable(m_view->noteText()));
     QCOMPARE(m_document->imageIndex(), 1);
-}
-
-void TestBrowsingNetpbm::fifoDrawsNothing()
-{
-    const QString fifo = m_folder->filePath("pdf-0.ppm");
-    QVERIFY(fixtures::plantNonRegular(fifo, fixtures::NonRegular::Fifo));
-    showFolder(1);
-
-    // The view is drawn on this thread; should it block on the FIFO, the
-    // watchdog's writers let every draw go so that the test can fail.
-    fixtures::Watchdog watchdog(std::chrono::seconds(20), fifo);
-    const QImage image = shown(*m_view);
-    QVERIFY2(!watchdog.stop(), "the view waited on a FIFO named like a tool file");
-    QVERIFY(isBlank(image, background(*m_view)));
-    QCOMPARE(m_view->noteText(), QString());
 }
 
 QTEST_MAIN(TestBrowsingNetpbm)

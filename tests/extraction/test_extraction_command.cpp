@@ -28,8 +28,6 @@ private slots:
     void pathsReachTheToolWhole_data();
     void pathsReachTheToolWhole();
     void documentShorterThanThreePages();
-    void noImagesOnPagesOneToThree_data();
-    void noImagesOnPagesOneToThree();
 
 private:
     fixtures::ExtractionFixture m_fixture;
@@ -158,37 +156,6 @@ void TestExtractionCommand::documentShorterThanThreePages()
     QCOMPARE(fixtures::entryNames(run.path()), (QStringList{"pdf-000.png", "short.pdf"}));
     QCOMPARE(QImage(QDir(run.path()).filePath("pdf-000.png")).convertToFormat(QImage::Format_RGB32),
              onlyImage);
-}
-
-void TestExtractionCommand::noImagesOnPagesOneToThree_data()
-{
-    QTest::addColumn<QList<int>>("imagePages");
-    QTest::newRow("images on pages 4 and 5") << QList<int>{4, 5, 5};
-    QTest::newRow("no images at all") << QList<int>{};
-}
-
-void TestExtractionCommand::noImagesOnPagesOneToThree()
-{
-    QFETCH(QList<int>, imagePages);
-
-    fixtures::PdfFixture pdf(5);
-    for (int page : imagePages)
-        pdf.addImage(page, fixtures::picture(fixtures::Variant::Weave, QSize(6, 6), uint32_t(page)),
-                     fixtures::PdfFixture::ColorSpace::Gray8);
-    fixtures::ExtractionRun run(&m_owner, fixtures::ExtractionFixture::toolDirectory());
-    QVERIFY(run.prepare(pdf.bytes(), "late.pdf"));
-    run.answerPdfAndFolder();
-    run.answerType(ids::IDC_RADIO_PNG);
-
-    QVERIFY(run.run());
-    QCOMPARE(run.script().messages.size(), 1);
-    // The end message says which pages held nothing.
-    QCOMPARE(run.script().messages[0].text,
-             fixtures::ExtractionFixture::kDoneLine +
-                 QString::fromUtf8("\n第 1 至 3 页中没有找到图片。"));
-    QCOMPARE(run.script().messages[0].icon, ModalPrompts::Icon::None);
-    QCOMPARE(run.finishedFolder(), run.folder());
-    QCOMPARE(fixtures::entryNames(run.folder()), QStringList());
 }
 
 QTEST_MAIN(TestExtractionCommand)

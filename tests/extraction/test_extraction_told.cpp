@@ -91,6 +91,7 @@ private slots:
     void passwordInNoProcessArguments();
     void passwordRetryReadsTheSamePdf();
     void cancelRemovesCutOffFileOfThisRun();
+    void noImagesOnPagesSearched_data();
     void noImagesOnPagesSearched();
 
 private:
@@ -462,11 +463,23 @@ void TestExtractionTold::cancelRemovesCutOffFileOfThisRun()
     QCOMPARE(result.pixel(7, 5), qRgb(30, 60, 90));
 }
 
+void TestExtractionTold::noImagesOnPagesSearched_data()
+{
+    QTest::addColumn<QList<int>>("imagePages");
+    QTest::newRow("images on pages 4 and 5") << QList<int>{4, 5, 5};
+    QTest::newRow("no images at all") << QList<int>{};
+}
+
+// The end message says which pages held nothing, and the view says so
+// where the pictures would be.
 void TestExtractionTold::noImagesOnPagesSearched()
 {
+    QFETCH(QList<int>, imagePages);
     PdfFixture laterPages(5);
-    laterPages.addImage(4, fixtures::picture(fixtures::Variant::Weave, QSize(9, 7), 5),
-                        PdfFixture::ColorSpace::Rgb8);
+    for (int page : imagePages)
+        laterPages.addImage(
+            page, fixtures::picture(fixtures::Variant::Weave, QSize(9, 7), uint32_t(page)),
+            page == 4 ? PdfFixture::ColorSpace::Rgb8 : PdfFixture::ColorSpace::Gray8);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pdfPath = dir.filePath("later.pdf");
