@@ -39,8 +39,8 @@ private slots:
 
     void scrollBarsFollowImage_data();
     void scrollBarsFollowImage();
-    void narrowImageAfterScrolledWideOne();
-    void tallImageAfterScrolledWideOne();
+    void nextImageAfterScrolledWideOne_data();
+    void nextImageAfterScrolledWideOne();
     void wheelScrollsWhileBarsShow_data();
     void wheelScrollsWhileBarsShow();
     void wheelDoesNothingWithoutBars();
@@ -107,30 +107,58 @@ void TestBrowsingScrolling::scrollBarsFollowImage()
     }
 }
 
-// The next picture keeps the scroll position only where it can be
-// scrolled there: a small one after a wide one scrolled right is drawn at
-// the origin, not off to the left, under the bars the wide one left.
-void TestBrowsingScrolling::narrowImageAfterScrolledWideOne()
+void TestBrowsingScrolling::nextImageAfterScrolledWideOne_data()
 {
-    const auto other = [](int x, int y) { return qRgb(255 - x, 255 - y, 0); };
+    QTest::addColumn<QSize>("second");
+    QTest::addColumn<QPoint>("scrolled"); // on the wide picture
+    QTest::addColumn<QPoint>("expected"); // on the second
+    // A small one is drawn at the origin, not off to the left, under the
+    // bars the wide one left.
+    QTest::newRow("narrow") << QSize(60, 40) << QPoint(100, 20) << QPoint(0, 0);
+    // A tall narrow one comes back to its left edge across and keeps the
+    // position down.
+    QTest::newRow("tall") << QSize(50, 700) << QPoint(150, 25) << QPoint(0, 25);
+}
+
+// The next picture keeps the scroll position only where it can be
+// scrolled there.
+void TestBrowsingScrolling::nextImageAfterScrolledWideOne()
+{
+    QFETCH(QSize, second);
+    QFETCH(QPoint, scrolled);
+    QFETCH(QPoint, expected);
+    const auto other = [](int x, int y) { return qRgb(x * 4, y % 256, y / 256 * 60); };
     QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, cardPixel)).isEmpty());
-    QVERIFY(!writeImage("pdf-2.ppm", ppm({60, 40}, other)).isEmpty());
+    QVERIFY(!writeImage("pdf-2.ppm", ppm(second, other)).isEmpty());
     showFolder(1);
     shown(*m_view);
     QScrollBar* horizontal = m_view->horizontalScrollBar();
     QScrollBar* vertical = m_view->verticalScrollBar();
-    horizontal->setValue(100);
-    vertical->setValue(20);
+    horizontal->setValue(scrolled.x());
+    vertical->setValue(scrolled.y());
     const int horizontalMax = horizontal->maximum();
     const int verticalMax = vertical->maximum();
-    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(100, 20));
+    QCOMPARE(shown(*m_view).pixel(0, 0), cardPixel(scrolled.x(), scrolled.y()));
 
     m_view->OnNextImage();
     QImage image = shown(*m_view);
-    QCOMPARE(image.pixel(0, 0), other(0, 0));
-    QCOMPARE(image.pixel(59, 39), other(59, 39));
-    QCOMPARE(image.pixel(60, 0), background(*m_view));
-    QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(0, 0));
+    QCOMPARE(QPoint(horizontal->value(), vertical->value()), expected);
+    QCOMPARE(image.pixel(0, 0), other(expected.x(), expected.y()));
+    const int right = second.width() - 1;
+    QCOMPARE(image.pixel(right, 0), other(right, expected.y()));
+    QCOMPARE(image.pixel(second.width(), 0), background(*m_view));
+
+    if (second.height() > kViewSize.height()) {
+        // Its bottom row can be scrolled into view, with the one pixel past
+        // it the bars allow.
+        vertical->setValue(vertical->maximum());
+        image = shown(*m_view);
+        const int client = m_view->viewport()->height();
+        QCOMPARE(vertical->value() + client - 1, second.height());
+        QCOMPARE(image.pixel(0, client - 2), other(0, second.height() - 1));
+        QCOMPARE(image.pixel(0, client - 1), background(*m_view));
+        return;
+    }
     QVERIFY(horizontal->isVisible());
     QVERIFY(vertical->isVisible());
     QCOMPARE(horizontal->maximum(), horizontalMax);
@@ -156,36 +184,6 @@ void TestBrowsingScrolling::narrowImageAfterScrolledWideOne()
     QVERIFY(!vertical->isVisible());
     QCOMPARE(image.pixel(0, 0), other(0, 0));
     QCOMPARE(m_document->imageIndex(), 2);
-}
-
-// A tall narrow picture after a wide one scrolled right and down: across
-// it comes back to its left edge, down it keeps the position, and its
-// bottom row can be scrolled into view.
-void TestBrowsingScrolling::tallImageAfterScrolledWideOne()
-{
-    const auto tall = [](int x, int y) { return qRgb(x * 4, y % 256, y / 256 * 60); };
-    QVERIFY(!writeImage("pdf-1.ppm", ppm({400, 300}, cardPixel)).isEmpty());
-    QVERIFY(!writeImage("pdf-2.ppm", ppm({50, 700}, tall)).isEmpty());
-    showFolder(1);
-    shown(*m_view);
-    QScrollBar* horizontal = m_view->horizontalScrollBar();
-    QScrollBar* vertical = m_view->verticalScrollBar();
-    horizontal->setValue(150);
-    vertical->setValue(25);
-
-    m_view->OnNextImage();
-    QImage image = shown(*m_view);
-    QCOMPARE(QPoint(horizontal->value(), vertical->value()), QPoint(0, 25));
-    QCOMPARE(image.pixel(0, 0), tall(0, 25));
-    QCOMPARE(image.pixel(49, 0), tall(49, 25));
-
-    vertical->setValue(vertical->maximum());
-    image = shown(*m_view);
-    const int client = m_view->viewport()->height();
-    // The last row shows, with the one pixel past it the bars allow.
-    QCOMPARE(vertical->value() + client - 1, 700);
-    QCOMPARE(image.pixel(0, client - 2), tall(0, 699));
-    QCOMPARE(image.pixel(0, client - 1), background(*m_view));
 }
 
 // The wheel moves a bar by the desktop's lines a notch (a line being the
