@@ -9,6 +9,7 @@
 QString ShellCommand::usage(const QString& program)
 {
     return QStringLiteral("Usage: %1 [options] [file]\n"
+                          "       %1 extract [options] PDF|FOLDER... -o DIR\n"
                           "Extracts the images of a PDF (pages 1 to 3 unless the options say\n"
                           "otherwise) and shows them.\n"
                           "\n"
@@ -19,7 +20,11 @@ QString ShellCommand::usage(const QString& program)
                           "Arguments:\n"
                           "  file           A PDF file to extract the images of, starting at the\n"
                           "                 folder prompt; any other file is opened as the\n"
-                          "                 document.\n")
+                          "                 document.\n"
+                          "\n"
+                          "extract          Extracts without a window or a display, each PDF\n"
+                          "                 into a subfolder of DIR named after it; see\n"
+                          "                 '%1 extract --help'.\n")
         .arg(program);
 }
 

@@ -1,14 +1,19 @@
 #include "app/COrvaneApp.h"
 #include "app/ShellCommand.h"
+#include "cli/ExtractMain.h"
 #include "res/BuildInfo.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
+    // The extraction without a window needs no display at all.
+    if (argc > 1 && std::strcmp(argv[1], "extract") == 0)
+        return extractMain(argc, argv);
     // Help, the version and a bad command line are answered before the
     // window system is needed, so that they work without a display.
     QStringList arguments;

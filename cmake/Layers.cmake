@@ -7,22 +7,24 @@
 # The Qt modules a layer may include are listed too, for the layers that
 # must stay below the window system: a fuzz target or a tool that reads
 # image bytes links them without Widgets, X11 or fontconfig.
-set(ORVANE_LAYERS system imageio engine uikit res settings extraction browsing about app)
+set(ORVANE_LAYERS system imageio engine cli uikit res settings extraction browsing about app)
 
 set(ORVANE_LAYER_USES_system "")
 set(ORVANE_LAYER_USES_imageio system)
 set(ORVANE_LAYER_USES_uikit system)
 set(ORVANE_LAYER_USES_engine imageio)
+set(ORVANE_LAYER_USES_cli engine)
 set(ORVANE_LAYER_USES_res uikit)
 set(ORVANE_LAYER_USES_settings res engine)
 set(ORVANE_LAYER_USES_extraction settings)
 set(ORVANE_LAYER_USES_browsing extraction)
 set(ORVANE_LAYER_USES_about res)
-set(ORVANE_LAYER_USES_app about browsing)
+set(ORVANE_LAYER_USES_app about browsing cli)
 
 set(ORVANE_LAYER_QT_system QtCore)
 set(ORVANE_LAYER_QT_imageio QtCore QtGui)
 set(ORVANE_LAYER_QT_engine QtCore)
+set(ORVANE_LAYER_QT_cli QtCore)
 
 # orvane_layers_below(<layer> <variable>): every layer <layer> builds on,
 # directly or through another, into <variable>.
