@@ -129,10 +129,14 @@ void COrvaneDoc::settle()
 }
 
 // A listing that came in changes what is shown when it names other files
-// or lowers the index.
+// or lowers the index. When another is already on its way (the folder
+// changed while this one was taken), the index waits for that one: this
+// one may lower it below a picture that is there.
 void COrvaneDoc::listed(bool filesChanged)
 {
-    const int walked = ListingWalk::walk(listing(), m_nImageIndex).index;
+    const int walked = m_folder->isListing()
+                           ? m_nImageIndex
+                           : ListingWalk::walk(listing(), m_nImageIndex).index;
     if (!filesChanged && walked == m_nImageIndex)
         return;
     m_nImageIndex = walked;
