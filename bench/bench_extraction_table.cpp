@@ -25,11 +25,11 @@
 //   bench_extraction_table [--rounds R] [--only photos|pages|huge]
 
 #include "BenchSupport.h"
-#include "engine/StagedToolRun.h"
 #include "engine/ConversionPass.h"
 #include "engine/ConvertIntermediates.h"
 #include "engine/ExtractionJob.h"
 #include "engine/OutputTypeInfo.h"
+#include "engine/StagedToolRun.h"
 #include "engine/ToolFiles.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"

@@ -134,9 +134,8 @@ void COrvaneDoc::settle()
 // one may lower it below a picture that is there.
 void COrvaneDoc::listed(bool filesChanged)
 {
-    const int walked = m_folder->isListing()
-                           ? m_nImageIndex
-                           : ListingWalk::walk(listing(), m_nImageIndex).index;
+    const int walked =
+        m_folder->isListing() ? m_nImageIndex : ListingWalk::walk(listing(), m_nImageIndex).index;
     if (!filesChanged && walked == m_nImageIndex)
         return;
     m_nImageIndex = walked;
