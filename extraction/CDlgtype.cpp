@@ -32,7 +32,14 @@ int CDlgtype::DoModal()
 
 void CDlgtype::OnInitDialog()
 {
-    m_btnJpg->setChecked(true);
+    // The buttons' ids follow the types' codes, as in OnOK.
+    auto* initial = qobject_cast<QRadioButton*>(
+        control(ids::IDC_RADIO_JPG + m_initialType - static_cast<int>(OutputType::Jpg)));
+    (initial && m_initialType >= static_cast<int>(OutputType::Jpg) &&
+             m_initialType <= static_cast<int>(OutputType::Pbm)
+         ? initial
+         : m_btnJpg)
+        ->setChecked(true);
     m_nType = -1;
 }
 

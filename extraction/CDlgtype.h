@@ -12,6 +12,9 @@ class CDlgtype : public QDialog
 public:
     explicit CDlgtype(QWidget* parent = nullptr);
 
+    // The type whose button is checked when the dialog opens; jpg unless
+    // set.
+    void setInitialType(int code) { m_initialType = code; }
     int DoModal();
     QWidget* control(int id) const;
 
@@ -25,5 +28,6 @@ private:
     int checkedRadioButton(int firstId, int lastId) const;
 
     QRadioButton* m_btnJpg = nullptr;
+    int m_initialType = 1;
     QHash<int, QWidget*> m_controls;
 };

@@ -64,10 +64,14 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
         m_settings->setLastOutputFolder(*outputFolder);
 
     CDlgtype typeDialog(m_owner);
+    if (m_settings)
+        typeDialog.setInitialType(static_cast<int>(m_settings->lastType()));
     typeDialog.DoModal();
     const std::optional<OutputType> type = OutputTypes::fromCode(typeDialog.m_nType);
     if (!type)
         return std::nullopt;
+    if (m_settings)
+        m_settings->setLastType(*type);
     const std::optional<QString> folder = settleFolder(*outputFolder, *pdfPath);
     if (!folder)
         return std::nullopt;

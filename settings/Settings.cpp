@@ -135,6 +135,26 @@ void Settings::setLastOutputFolder(const QString& folder)
     m_store.setValue(key(Keys::kLastOutputFolder), folder);
 }
 
+OutputType Settings::lastType() const
+{
+    const QString name = m_store.value(key(Keys::kLastType)).toString();
+    for (int code = 1;; ++code) {
+        const std::optional<OutputType> type = OutputTypes::fromCode(code);
+        if (!type)
+            return OutputType::Jpg;
+        if (OutputTypes::name(*type) == name)
+            return *type;
+    }
+}
+
+void Settings::setLastType(OutputType type)
+{
+    if (type == OutputType::Jpg)
+        m_store.remove(key(Keys::kLastType));
+    else if (OutputTypes::fromCode(int(type)))
+        m_store.setValue(key(Keys::kLastType), OutputTypes::name(type));
+}
+
 ZoomModel Settings::zoom() const
 {
     return ZoomModel::fromSetting(m_store.value(key(Keys::kZoom)).toString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ExtractionOptions.h"
+#include "engine/OutputType.h"
 #include "uikit/ZoomModel.h"
 
 #include <QString>
@@ -37,6 +38,10 @@ public:
     void setLastPdfFolder(const QString& folder);
     QString lastOutputFolder() const;
     void setLastOutputFolder(const QString& folder);
+    // The type chosen in the type dialog last time (jpg until one was); a
+    // value that names no type reads as jpg.
+    OutputType lastType() const;
+    void setLastType(OutputType type);
 
     ZoomModel zoom() const;
     void setZoom(const ZoomModel& zoom);
@@ -66,6 +71,8 @@ public:
         static constexpr const char* kSmallSize = "Extraction/SmallSize";
         static constexpr const char* kLastPdfFolder = "Extraction/LastPdfFolder";
         static constexpr const char* kLastOutputFolder = "Extraction/LastOutputFolder";
+        // The type's name ("png"), written only once it is not jpg.
+        static constexpr const char* kLastType = "Extraction/LastType";
         // "fit", a zoom factor, or absent for the natural size.
         static constexpr const char* kZoom = "View/Zoom";
         static constexpr const char* kThumbnailStrip = "View/ThumbnailStrip";

@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 #include "browsing/COrvaneDoc.h"
 #include "engine/ExtractionOptions.h"
+#include "extraction/CDlgtype.h"
 #include "extraction/ExtractionOptionsDialog.h"
 #include "res/ResourceIds.h"
 #include "res/UiText.h"
@@ -37,6 +38,7 @@ private slots:
     void menuItemsAfterExtraction();
     void optionsSurviveARestart();
     void promptsStartWhereTheLastRunWent();
+    void typeDialogStartsAtTheLastType();
     void openFolderOnlyWithAFolder();
     void pdfOnTheCommandLineGoesToTheFolderPrompt();
     void otherFileOnTheCommandLineIsTheDocument();
@@ -199,6 +201,56 @@ void TestAppOptions::promptsStartWhereTheLastRunWent()
     script.openFileAnswers = {pdf};
     fixtures::AppFixture::menuAction(app->mainFrame(), ids::ID_EXTRACT_IMAGES_MENU)->trigger();
     QCOMPARE(script.folderStarts.value(2), QString());
+}
+
+// The type dialog opens at the type chosen last time, across a restart;
+// the first time at jpg.
+void TestAppOptions::typeDialogStartsAtTheLastType()
+{
+    const QString pdf = m_files->filePath("report.pdf");
+    const QString out = m_files->filePath("pictures");
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(fixtures::writeFile(pdf, "%PDF-1.4\n"));
+    const auto checkedType = [](QDialog& shown) {
+        auto* dialog = qobject_cast<CDlgtype*>(&shown);
+        for (int id = ids::IDC_RADIO_JPG; dialog && id <= ids::IDC_RADIO_PBM; ++id) {
+            if (qobject_cast<QRadioButton*>(dialog->control(id))->isChecked())
+                return id;
+        }
+        return 0;
+    };
+
+    fixtures::PromptScript script;
+    script.openFileAnswers = {pdf, pdf};
+    script.folderAnswers = {out, out};
+    int openedAt = 0;
+    script.dialogActions.push_back([&](QDialog& shown) {
+        openedAt = checkedType(shown);
+        auto* dialog = qobject_cast<CDlgtype*>(&shown);
+        QVERIFY(dialog);
+        qobject_cast<QRadioButton*>(dialog->control(ids::IDC_RADIO_PNG))->click();
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog->control(ids::IDOK)), Qt::LeftButton);
+    });
+    auto app = fixtures::AppFixture::start();
+    QVERIFY(app);
+    fixtures::AppFixture::menuAction(app->mainFrame(), ids::ID_EXTRACT_IMAGES_MENU)->trigger();
+    QCOMPARE(openedAt, int(ids::IDC_RADIO_JPG));
+    app->mainFrame()->close();
+    app.reset();
+    {
+        QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
+        QCOMPARE(settings.value(Settings::Keys::kLastType).toString(), QStringLiteral("png"));
+    }
+
+    app = fixtures::AppFixture::start();
+    QVERIFY(app);
+    script.dialogActions.push_back([&](QDialog& shown) {
+        openedAt = checkedType(shown);
+        shown.reject();
+    });
+    fixtures::AppFixture::menuAction(app->mainFrame(), ids::ID_EXTRACT_IMAGES_MENU)->trigger();
+    QCOMPARE(script.dialogsRun, 2);
+    QCOMPARE(openedAt, int(ids::IDC_RADIO_PNG));
 }
 
 void TestAppOptions::openFolderOnlyWithAFolder()

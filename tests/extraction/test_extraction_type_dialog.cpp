@@ -21,6 +21,8 @@ private slots:
     void answers();
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
+    void opensAtTheInitialType_data();
+    void opensAtTheInitialType();
 };
 
 namespace {
@@ -171,6 +173,35 @@ void TestCDlgtype::enterPressesFocusedButton()
     dialog.DoModal();
     QVERIFY(pressed);
     QCOMPARE(dialog.m_nType, expected);
+}
+
+void TestCDlgtype::opensAtTheInitialType_data()
+{
+    QTest::addColumn<int>("initial");
+    QTest::addColumn<int>("checkedId");
+    QTest::newRow("png") << 7 << int(ids::IDC_RADIO_PNG);
+    QTest::newRow("the tool's own") << 8 << int(ids::IDC_RADIO_PBM);
+    QTest::newRow("jpg") << 1 << int(ids::IDC_RADIO_JPG);
+    // Codes that name no button open at jpg, as the dialog always has.
+    QTest::newRow("cancelled") << -1 << int(ids::IDC_RADIO_JPG);
+    QTest::newRow("beyond the last") << 9 << int(ids::IDC_RADIO_JPG);
+}
+
+// Enter at once takes the type the dialog opened at.
+void TestCDlgtype::opensAtTheInitialType()
+{
+    QFETCH(int, initial);
+    QFETCH(int, checkedId);
+    CDlgtype dialog;
+    dialog.setInitialType(initial);
+    fixtures::PromptScript script;
+    script.dialogActions.push_back([&](QDialog& shown) {
+        for (int id = ids::IDC_RADIO_JPG; id <= ids::IDC_RADIO_PBM; ++id)
+            QCOMPARE(qobject_cast<QRadioButton*>(dialog.control(id))->isChecked(), id == checkedId);
+        QTest::keyClick(&shown, Qt::Key_Return);
+    });
+    dialog.DoModal();
+    QCOMPARE(dialog.m_nType, checkedId - 999);
 }
 
 QTEST_MAIN(TestCDlgtype)

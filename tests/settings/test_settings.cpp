@@ -18,6 +18,8 @@ private slots:
     void defaultsAreNotWritten();
     void recentFilesCutAndUnique();
     void goneFoldersReadAsNone();
+    void lastTypeReadOrJpg_data();
+    void lastTypeReadOrJpg();
 
 private:
     QString path() const { return m_dir->filePath("settings.conf"); }
@@ -126,6 +128,34 @@ void TestSettings::goneFoldersReadAsNone()
     settings.setLastOutputFolder(m_dir->filePath("gone"));
     QCOMPARE(settings.lastPdfFolder(), m_dir->path());
     QCOMPARE(settings.lastOutputFolder(), QString());
+}
+
+void TestSettings::lastTypeReadOrJpg_data()
+{
+    QTest::addColumn<QVariant>("stored"); // invalid: nothing stored
+    QTest::addColumn<int>("expected");
+    QTest::newRow("none") << QVariant() << int(OutputType::Jpg);
+    QTest::newRow("png") << QVariant("png") << int(OutputType::Png);
+    QTest::newRow("the tool's own") << QVariant("pbm") << int(OutputType::Pbm);
+    QTest::newRow("no type") << QVariant("gif") << int(OutputType::Jpg);
+    QTest::newRow("a code, not a name") << QVariant(7) << int(OutputType::Jpg);
+    QTest::newRow("case differs") << QVariant("PNG") << int(OutputType::Jpg);
+}
+
+void TestSettings::lastTypeReadOrJpg()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, expected);
+    QSettings store(path(), QSettings::IniFormat);
+    if (stored.isValid())
+        store.setValue(Settings::Keys::kLastType, stored);
+    Settings settings(store);
+    QCOMPARE(int(settings.lastType()), expected);
+    // Written back as read: a name, and nothing for jpg.
+    settings.setLastType(settings.lastType());
+    QCOMPARE(store.contains(Settings::Keys::kLastType), expected != int(OutputType::Jpg));
+    settings.setLastType(OutputType::Tiff);
+    QCOMPARE(store.value(Settings::Keys::kLastType).toString(), QStringLiteral("tiff"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
