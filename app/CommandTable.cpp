@@ -60,9 +60,18 @@ const std::vector<Command>& commands()
         command(ids::ID_FILE_SAVE, "保存活动文档\n保存")
             .withKeys("Ctrl+S")
             .handledBy(&COrvaneDoc::save),
+        // Home and End stay the corners of the picture.
+        command(ids::ID_FIRST_IMAGE, "显示文件夹中的第一张图片\n第一张图片")
+            .inMenu(Menu::View, "第一张图片")
+            .withKeys("Ctrl+Home")
+            .handledBy(&COrvaneView::OnFirstImage),
+        command(ids::ID_LAST_IMAGE, "显示文件夹中的最后一张图片\n最后一张图片")
+            .inMenu(Menu::View, "最后一张图片")
+            .withKeys("Ctrl+End")
+            .handledBy(&COrvaneView::OnLastImage),
         // How large the picture is drawn; the natural size stays the default.
         command(ids::ID_VIEW_FIT, "使图片适合窗口大小\n适合窗口")
-            .inMenu(Menu::View, "适合窗口")
+            .inMenu(Menu::View, "适合窗口", true)
             .asToggle()
             .withKeys("F")
             .handledBy(&COrvaneView::OnZoomFit),

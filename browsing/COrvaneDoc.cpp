@@ -3,6 +3,8 @@
 #include "browsing/FolderListing.h"
 #include "browsing/ListingWalk.h"
 
+#include <algorithm>
+
 COrvaneDoc::COrvaneDoc(QObject* parent) : Document(parent), m_folder(new FolderListing(this))
 {
     connect(m_folder, &FolderListing::listed, this, &COrvaneDoc::listed);
@@ -44,6 +46,20 @@ void COrvaneDoc::nextImage()
 void COrvaneDoc::prevImage()
 {
     setIndex(m_nImageIndex > 1 ? m_nImageIndex - 1 : m_nImageIndex);
+}
+
+void COrvaneDoc::firstImage()
+{
+    setIndex(1);
+}
+
+// Past any folder's end, the index is lowered to the last picture once the
+// listing that the command asks for is in; far enough from INT_MAX that
+// steps from it cannot overflow.
+void COrvaneDoc::lastImage()
+{
+    constexpr int kPastTheEnd = 1 << 30;
+    setIndex(std::max(kPastTheEnd, m_nImageIndex));
 }
 
 void COrvaneDoc::showPosition(int index)

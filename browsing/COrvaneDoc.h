@@ -44,6 +44,10 @@ public:
     void browseExtracted(const QString& folder, const QString& emptyFolderNote);
     void nextImage();
     void prevImage();
+    // The folder's first and last picture; the last as the next listing
+    // finds it.
+    void firstImage();
+    void lastImage();
     // The picture at this 1-based position; nothing for a position below 1.
     void showPosition(int index);
     // Lists the folder again; the commands do so themselves.

@@ -198,6 +198,18 @@ void COrvaneView::OnPrevImage()
         m_document->prevImage();
 }
 
+void COrvaneView::OnFirstImage()
+{
+    if (m_document)
+        m_document->firstImage();
+}
+
+void COrvaneView::OnLastImage()
+{
+    if (m_document)
+        m_document->lastImage();
+}
+
 // Only the picture the state shows now, once it is decoded: not the one a
 // draw showed before a step that has not been drawn yet.
 void COrvaneView::OnEditCopy()

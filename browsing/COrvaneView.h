@@ -60,6 +60,8 @@ public:
     void OnExtractImages();
     void OnNextImage();
     void OnPrevImage();
+    void OnFirstImage();
+    void OnLastImage();
 
     // The zoom commands: F toggles fitting the picture to the view,
     // Ctrl+0 the natural size, Ctrl+= and Ctrl+- a step in or out around

@@ -45,4 +45,6 @@ constexpr int ID_VIEW_ZOOM_IN = 32812;
 constexpr int ID_VIEW_ZOOM_OUT = 32813;
 constexpr int ID_VIEW_FULL_SCREEN = 32814;
 constexpr int ID_VIEW_THUMBNAILS = 32815;
+constexpr int ID_FIRST_IMAGE = 32816;
+constexpr int ID_LAST_IMAGE = 32817;
 } // namespace ids

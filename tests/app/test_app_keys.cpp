@@ -32,6 +32,8 @@ private slots:
     void browseKeysStepAsToolbarButtons_data();
     void browseKeysStepAsToolbarButtons();
     void arrowsAndEndsScrollTheShownImage();
+    void firstAndLastPicture_data();
+    void firstAndLastPicture();
 
 private:
     // Starts the program, active, on the test's folder at the index.
@@ -138,6 +140,46 @@ void TestAppKeys::browseKeysStepAsToolbarButtons()
              expectedIndex == 0 ? QString() : QStringLiteral("pdf-%1.ppm").arg(expectedIndex));
     QCOMPARE(byKey->handled, QList<int>{id});
     QCOMPARE(byKey->handled, byButton->handled);
+}
+
+void TestAppKeys::firstAndLastPicture_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("startIndex");
+    QTest::addColumn<int>("expectedIndex");
+    QTest::newRow("Ctrl+Home from 3") << "Ctrl+Home" << int(ids::ID_FIRST_IMAGE) << 3 << 1;
+    QTest::newRow("Ctrl+End from 2") << "Ctrl+End" << int(ids::ID_LAST_IMAGE) << 2 << 4;
+    QTest::newRow("Ctrl+End on the last") << "Ctrl+End" << int(ids::ID_LAST_IMAGE) << 4 << 4;
+    QTest::newRow("Ctrl+End with nothing shown") << "Ctrl+End" << int(ids::ID_LAST_IMAGE) << 0 << 4;
+}
+
+// Ctrl+Home and Ctrl+End, and their menu items, show the folder's first
+// and last picture; a step from the last goes on from there.
+void TestAppKeys::firstAndLastPicture()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, id);
+    QFETCH(int, startIndex);
+    QFETCH(int, expectedIndex);
+    for (const bool byKey : {true, false}) {
+        auto app = startOn(startIndex);
+        QVERIFY(app);
+        CMainFrame* frame = app->mainFrame();
+        QSignalSpy handled(frame, &CMainFrame::commandHandled);
+        if (byKey)
+            fixtures::AppFixture::press(frame, QKeySequence(keys));
+        else
+            fixtures::AppFixture::menuAction(frame, id)->trigger();
+        AppFixture::settle(frame);
+        QCOMPARE(handled.size(), 1);
+        QCOMPARE(handled[0][0].toInt(), id);
+        QCOMPARE(frame->document()->imageIndex(), expectedIndex);
+        QCOMPARE(viewName(frame), QStringLiteral("pdf-%1.ppm").arg(expectedIndex));
+        fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageUp));
+        AppFixture::settle(frame);
+        QCOMPARE(frame->document()->imageIndex(), std::max(1, expectedIndex - 1));
+    }
 }
 
 // The keys reach the view through the main window as the user presses

@@ -94,14 +94,16 @@ void TestAppView::viewMenuHoldsTheCommands()
     QStringList items;
     for (QAction* item : view->actions())
         items.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(items, (QStringList{"适合窗口", "实际大小", "放大", "缩小", "-", "全屏", "-",
-                                 "缩略图栏", "-", "复制图片"}));
+    QCOMPARE(items, (QStringList{"第一张图片", "最后一张图片", "-", "适合窗口", "实际大小", "放大",
+                                 "缩小", "-", "全屏", "-", "缩略图栏", "-", "复制图片"}));
     const struct
     {
         int id;
         const char* keys;
         bool toggle;
     } expected[] = {
+        {ids::ID_FIRST_IMAGE, "Ctrl+Home", false},
+        {ids::ID_LAST_IMAGE, "Ctrl+End", false},
         {ids::ID_VIEW_FIT, "F", true},
         {ids::ID_VIEW_NATURAL, "Ctrl+0", false},
         {ids::ID_VIEW_ZOOM_IN, "Ctrl+=; Ctrl++", false},
