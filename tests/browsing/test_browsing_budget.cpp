@@ -19,11 +19,6 @@ namespace {
 // at most a quarter, 1,000,000.
 constexpr qint64 kLimit = 4000000;
 
-QRgb colourOf(int number)
-{
-    return qRgb((number * 53) % 256, (number * 101 + 17) % 256, (number * 29 + 200) % 256);
-}
-
 // Every decode the shared worker makes, in order, and how many ran at once.
 // Each takes long enough that decodes allowed to run side by side would.
 struct Decodes

@@ -12,21 +12,6 @@
 
 using namespace fixtures;
 
-namespace {
-QRgb colourOf(int number)
-{
-    return qRgb((number * 53) % 256, (number * 101 + 17) % 256, (number * 29 + 200) % 256);
-}
-
-QStringList names(const QList<FoundFile>& listing)
-{
-    QStringList result;
-    for (const FoundFile& entry : listing)
-        result.append(entry.name);
-    return result;
-}
-} // namespace
-
 // The folder's listing is taken anew only when the folder has changed, and
 // what the view draws follows every change.
 class TestBrowsingListing : public QObject, public fixtures::BrowsingFixture

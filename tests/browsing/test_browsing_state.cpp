@@ -17,18 +17,6 @@
 using namespace fixtures;
 
 namespace {
-QRgb colourOf(int number)
-{
-    return qRgb((number * 53) % 256, (number * 101 + 17) % 256, (number * 29 + 200) % 256);
-}
-
-QStringList names(const QList<FoundFile>& listing)
-{
-    QStringList result;
-    for (const FoundFile& entry : listing)
-        result.append(entry.name);
-    return result;
-}
 
 // How long a change on disk may take to reach the state: the watcher's
 // notice, the changes it gathers and one listing.

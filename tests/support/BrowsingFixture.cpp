@@ -2,6 +2,7 @@
 
 #include "res/UiText.h"
 #include "support/ImageFixtures.h"
+#include "system/FileFinder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,6 +10,19 @@
 #include <QTest>
 
 namespace fixtures {
+
+QRgb colourOf(int number)
+{
+    return qRgb((number * 53) % 256, (number * 101 + 17) % 256, (number * 29 + 200) % 256);
+}
+
+QStringList names(const QList<FoundFile>& listing)
+{
+    QStringList result;
+    for (const FoundFile& entry : listing)
+        result.append(entry.name);
+    return result;
+}
 
 QImage BrowsingFixture::shown(COrvaneView& view)
 {

@@ -5,14 +5,24 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QRgb>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
 class DecodeWorker;
+struct FoundFile;
 
 namespace fixtures {
+
+// A colour of its own for each number, for the solid pictures browsing
+// tests number.
+QRgb colourOf(int number);
+// The entries' names, in the listing's order.
+QStringList names(const QList<FoundFile>& listing);
 
 // A view of a new document, shown at a fixed size, and a temporary folder
 // for the images it is to show. Test classes derive from it and call
