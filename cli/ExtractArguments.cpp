@@ -38,18 +38,6 @@ bool parsePages(const QString& text, ExtractionOptions* options)
     return true;
 }
 
-bool parseType(const QString& text, OutputType* type)
-{
-    for (int code = 1;; ++code) {
-        const std::optional<OutputType> candidate = OutputTypes::fromCode(code);
-        if (!candidate)
-            return false;
-        if (OutputTypes::name(*candidate) == text) {
-            *type = *candidate;
-            return true;
-        }
-    }
-}
 } // namespace
 
 QString ExtractArguments::usage(const QString& program)
@@ -128,8 +116,10 @@ ExtractArguments ExtractArguments::parse(const QStringList& arguments)
         } else if (name == QLatin1String("--type")) {
             if (!value(&text))
                 return fail(needsValue());
-            if (!parseType(text, &parsed.type))
+            const std::optional<OutputType> type = OutputTypes::fromName(text);
+            if (!type)
                 return fail(QString::fromUtf8("没有这种类型：%1").arg(text));
+            parsed.type = *type;
         } else if (name == QLatin1String("--pages")) {
             if (!value(&text))
                 return fail(needsValue());

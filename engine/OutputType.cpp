@@ -51,3 +51,12 @@ QString OutputTypes::name(OutputType type)
     const OutputTypeInfo* row = info(type);
     return row ? QString::fromLatin1(row->name) : QString();
 }
+
+std::optional<OutputType> OutputTypes::fromName(const QString& name)
+{
+    for (int code = 1;; ++code) {
+        const std::optional<OutputType> type = fromCode(code);
+        if (!type || OutputTypes::name(*type) == name)
+            return type;
+    }
+}

@@ -26,4 +26,6 @@ std::optional<OutputType> fromCode(int code);
 // The type's name as the user reads it ("jpg", "png"), which the type
 // dialog's buttons show too; empty for None.
 QString name(OutputType type);
+// The type of that name, exactly as name() gives it; nothing for any other.
+std::optional<OutputType> fromName(const QString& name);
 } // namespace OutputTypes

@@ -137,14 +137,8 @@ void Settings::setLastOutputFolder(const QString& folder)
 
 OutputType Settings::lastType() const
 {
-    const QString name = m_store.value(key(Keys::kLastType)).toString();
-    for (int code = 1;; ++code) {
-        const std::optional<OutputType> type = OutputTypes::fromCode(code);
-        if (!type)
-            return OutputType::Jpg;
-        if (OutputTypes::name(*type) == name)
-            return *type;
-    }
+    return OutputTypes::fromName(m_store.value(key(Keys::kLastType)).toString())
+        .value_or(OutputType::Jpg);
 }
 
 void Settings::setLastType(OutputType type)
