@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -360,32 +361,38 @@ void CMainFrame::refreshCommandStates()
     }
 }
 
-void CMainFrame::extractLater(const QString& pdfPath)
+void CMainFrame::extractLater(const QStringList& inputs)
 {
     // Not from inside the drop or start-up: the prompts run event loops of
     // their own, which a drag source or main() should not wait on.
     QMetaObject::invokeMethod(
         this,
-        [this, pdfPath] {
-            m_view->extraction().run(pdfPath);
+        [this, inputs] {
+            m_view->extraction().runMany(inputs);
             refreshCommandStates();
         },
         Qt::QueuedConnection);
 }
 
-QString CMainFrame::droppedPdf(const QMimeData* data)
+QStringList CMainFrame::droppedInputs(const QMimeData* data)
 {
-    if (!data || !data->hasUrls() || data->urls().size() != 1)
+    if (!data || !data->hasUrls())
         return {};
-    const QUrl url = data->urls().constFirst();
-    if (!url.isLocalFile())
-        return {};
-    const QString path = url.toLocalFile();
-    return ExtractionCommand::isPdfFile(path) ? path : QString();
+    QStringList paths;
+    bool anyToExtract = false;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        paths.append(path);
+        anyToExtract =
+            anyToExtract || QFileInfo(path).isDir() || ExtractionCommand::isPdfFile(path);
+    }
+    return anyToExtract ? paths : QStringList();
 }
 
-// Any drag of files is let in, so that a drop of anything but one PDF can
-// be told at the drop, where the user looks for an answer.
+// Any drag of files is let in, so that a drop of nothing to extract can be
+// told at the drop, where the user looks for an answer.
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* data = event->mimeData();
@@ -398,8 +405,8 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 
 void CMainFrame::dropEvent(QDropEvent* event)
 {
-    const QString pdf = droppedPdf(event->mimeData());
-    if (pdf.isEmpty()) {
+    const QStringList inputs = droppedInputs(event->mimeData());
+    if (inputs.isEmpty()) {
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();
         if (m_statusBar)
@@ -407,7 +414,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    extractLater(pdf);
+    extractLater(inputs);
 }
 
 void CMainFrame::showStatusTip(const QString& text)

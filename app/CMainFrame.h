@@ -55,8 +55,9 @@ public:
     bool hasImageFolder() const;
     // Enables each command whose table row says when, as things stand now.
     void refreshCommandStates();
-    // Starts an extraction of a PDF from outside, once the event loop runs.
-    void extractLater(const QString& pdfPath);
+    // Starts an extraction of PDFs from outside (one PDF, several, folders
+    // of them), once the event loop runs.
+    void extractLater(const QStringList& inputs);
     // F11: full screen and back to the window as it was; Esc leaves it too.
     void toggleFullScreen();
     // Shows or hides the strip of the folder's pictures.
@@ -87,8 +88,9 @@ private:
     void buildStatusBar();
     void showStatusTip(const QString& text);
     void refreshLockKeys();
-    // The one PDF file the drag carries, or an empty string.
-    static QString droppedPdf(const QMimeData* data);
+    // The local files and folders the drag carries, when one of them at
+    // least is a PDF file or a folder; nothing otherwise.
+    static QStringList droppedInputs(const QMimeData* data);
     void buildThumbnailStrip();
     // The check marks of the toggles follow what they switch.
     void refreshChecks();

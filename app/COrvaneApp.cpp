@@ -87,7 +87,9 @@ bool COrvaneApp::InitInstance(const ShellCommand& command)
     m_mainFrame->setWindowTitle(QString::fromUtf8(uitext::kMainCaption));
     m_mainFrame->show();
     if (givenPdf)
-        m_mainFrame->extractLater(command.fileName);
+        m_mainFrame->extractLater({command.fileName});
+    else if (command.kind == ShellCommand::Kind::Extract)
+        m_mainFrame->extractLater(command.fileNames);
     return true;
 }
 

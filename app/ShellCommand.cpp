@@ -9,6 +9,7 @@
 QString ShellCommand::usage(const QString& program)
 {
     return QStringLiteral("Usage: %1 [options] [file]\n"
+                          "       %1 [options] PDF|FOLDER PDF|FOLDER...\n"
                           "       %1 extract [options] PDF|FOLDER... -o DIR\n"
                           "Extracts the images of a PDF (pages 1 to 3 unless the options say\n"
                           "otherwise) and shows them.\n"
@@ -20,7 +21,9 @@ QString ShellCommand::usage(const QString& program)
                           "Arguments:\n"
                           "  file           A PDF file to extract the images of, starting at the\n"
                           "                 folder prompt; any other file is opened as the\n"
-                          "                 document.\n"
+                          "                 document. Several PDFs, or folders of them, are\n"
+                          "                 extracted at once, each into a subfolder named\n"
+                          "                 after it.\n"
                           "\n"
                           "extract          Extracts without a window or a display, each PDF\n"
                           "                 into a subfolder of DIR named after it; see\n"
@@ -41,7 +44,7 @@ ShellCommand ShellCommand::parse(const QStringList& arguments)
     parser.addOption(version);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("A file to open as the document (optional)."),
-                                 QStringLiteral("[file]"));
+                                 QStringLiteral("[file...]"));
 
     ShellCommand command;
     if (!parser.parse(arguments)) {
@@ -61,8 +64,8 @@ ShellCommand ShellCommand::parse(const QStringList& arguments)
     }
     const QStringList paths = parser.positionalArguments();
     if (paths.size() > 1) {
-        command.kind = Kind::Error;
-        command.text = QStringLiteral("Too many arguments: only one file can be opened.\n");
+        command.kind = Kind::Extract;
+        command.fileNames = paths;
     } else if (paths.size() == 1) {
         command.kind = Kind::FileOpen;
         command.fileName = paths.constFirst();

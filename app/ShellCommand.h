@@ -10,6 +10,7 @@ struct ShellCommand
     {
         FileNew,  // no arguments: a new, empty document
         FileOpen, // one path: that file as the document
+        Extract,  // several paths: their PDFs extracted at once, each into a subfolder
         Help,     // --help: print the usage and end
         Version,  // --version: print the version and end
         Error,    // anything else: print the message and end with failure
@@ -17,7 +18,8 @@ struct ShellCommand
 
     Kind kind = Kind::FileNew;
     QString fileName;
-    QString text; // what Help, Version and Error print
+    QStringList fileNames; // Extract's PDFs and folders
+    QString text;          // what Help, Version and Error print
 
     // arguments[0] is the program's own name.
     static ShellCommand parse(const QStringList& arguments);

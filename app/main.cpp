@@ -30,6 +30,7 @@ int main(int argc, char* argv[])
         return 2;
     case ShellCommand::Kind::FileNew:
     case ShellCommand::Kind::FileOpen:
+    case ShellCommand::Kind::Extract:
         break;
     }
 

@@ -9,7 +9,7 @@ FolderExtraction::FolderExtraction(COrvaneDoc& document, QWidget* owner)
 {
 }
 
-void FolderExtraction::run(const std::optional<QString>& givenPdf)
+template <typename Run> void FolderExtraction::runWith(Run run)
 {
     std::optional<Settings> own;
     Settings* settings = m_settings;
@@ -18,7 +18,17 @@ void FolderExtraction::run(const std::optional<QString>& givenPdf)
     ExtractionCommand command(m_owner);
     command.setOptions(settings->extractionOptions());
     command.setSettings(settings);
-    const std::optional<QString> folder = command.run(givenPdf);
+    const std::optional<QString> folder = run(command);
     if (folder)
         m_document.browseExtracted(*folder, command.noImagesNote());
+}
+
+void FolderExtraction::run(const std::optional<QString>& givenPdf)
+{
+    runWith([&givenPdf](ExtractionCommand& command) { return command.run(givenPdf); });
+}
+
+void FolderExtraction::runMany(const QStringList& inputs)
+{
+    runWith([&inputs](ExtractionCommand& command) { return command.runMany(inputs); });
 }

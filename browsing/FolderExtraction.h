@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class COrvaneDoc;
@@ -23,8 +24,13 @@ public:
     // A PDF from outside (the command line, a drop on the window) starts
     // the run at the folder prompt.
     void run(const std::optional<QString>& givenPdf = std::nullopt);
+    // Several PDFs or folders of them (a drop, the command line): the browse
+    // starts at the first subfolder that holds pictures.
+    void runMany(const QStringList& inputs);
 
 private:
+    template <typename Run> void runWith(Run run);
+
     COrvaneDoc& m_document;
     QWidget* m_owner;
     Settings* m_settings = nullptr;

@@ -1,7 +1,7 @@
 #include "cli/ExtractMain.h"
 
-#include "cli/BatchExtraction.h"
 #include "cli/ExtractArguments.h"
+#include "engine/BatchExtraction.h"
 #include "engine/BatchPlan.h"
 #include "engine/ExtractionJob.h"
 #include "system/Paths.h"

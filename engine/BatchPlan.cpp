@@ -56,13 +56,15 @@ BatchPlan::Pdfs BatchPlan::collect(const QStringList& inputs, bool recursive)
     return pdfs;
 }
 
-QList<BatchPlan::Entry> BatchPlan::plan(const QStringList& pdfPaths)
+QList<BatchPlan::Entry> BatchPlan::plan(const QStringList& pdfPaths, const QString& freeIn)
 {
     QList<Entry> entries;
     QSet<QString> taken;
     for (const QString& pdf : pdfPaths) {
         const QString base = OutputNames::folderNameFor(pdf);
         QString name = base;
+        if (!freeIn.isEmpty())
+            name = OutputNames::freeName(freeIn, base, taken);
         for (int number = 2; taken.contains(name); ++number)
             name = QStringLiteral("%1 (%2)").arg(base).arg(number);
         taken.insert(name);

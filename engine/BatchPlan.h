@@ -31,5 +31,8 @@ Pdfs collect(const QStringList& inputs, bool recursive);
 // (from another folder) gets "name (2)", and so on. The names depend on
 // the list alone, not on what the output folder holds, so that a run
 // repeated over the same list finds each PDF's subfolder again.
-QList<Entry> plan(const QStringList& pdfPaths);
+// With `freeIn`, the names are also ones that folder does not hold yet:
+// every PDF gets a new subfolder there, and an earlier run's is never
+// written into.
+QList<Entry> plan(const QStringList& pdfPaths, const QString& freeIn = QString());
 } // namespace BatchPlan

@@ -33,27 +33,37 @@ bool ExtractionCommand::isPdfFile(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
 }
 
-void ExtractionCommand::tell(const QString& text, ModalPrompts::Icon icon)
+void ExtractionCommand::tell(const QString& text, ModalPrompts::Icon icon, const QString& details)
 {
-    ModalPrompts::message(m_owner, text, QString::fromUtf8(uitext::kInfoCaption), icon);
+    ModalPrompts::message(m_owner, text, QString::fromUtf8(uitext::kInfoCaption), icon, details);
+}
+
+QString ExtractionCommand::lastPdfFolder() const
+{
+    return m_settings ? m_settings->lastPdfFolder() : QString();
 }
 
 std::optional<QString> ExtractionCommand::run(const std::optional<QString>& givenPdf)
 {
     m_noImagesNote.clear();
-    std::optional<QString> pdfPath = givenPdf;
-    if (!pdfPath) {
-        pdfPath =
-            ModalPrompts::openFile(m_owner, {QString::fromUtf8(uitext::kOpenPdfTitle),
-                                             QString::fromUtf8(uitext::kPdfFilter),
-                                             QString::fromUtf8(uitext::kPdfInitialName),
-                                             QString::fromUtf8(uitext::kPdfDefaultSuffix),
-                                             m_settings ? m_settings->lastPdfFolder() : QString()});
-        if (!pdfPath)
-            return std::nullopt;
-    }
+    if (givenPdf)
+        return runOne(*givenPdf);
+    const std::optional<QStringList> pdfs = ModalPrompts::openFiles(
+        m_owner, {QString::fromUtf8(uitext::kOpenPdfTitle), QString::fromUtf8(uitext::kPdfFilter),
+                  QString::fromUtf8(uitext::kPdfInitialName),
+                  QString::fromUtf8(uitext::kPdfDefaultSuffix), lastPdfFolder()});
+    if (!pdfs || pdfs->isEmpty())
+        return std::nullopt;
+    if (pdfs->size() == 1)
+        return runOne(pdfs->constFirst());
+    return runBatch(*pdfs, false);
+}
+
+std::optional<ExtractionCommand::Destination>
+ExtractionCommand::askDestination(const QString& pdfPath)
+{
     if (m_settings)
-        m_settings->setLastPdfFolder(QFileInfo(*pdfPath).absolutePath());
+        m_settings->setLastPdfFolder(QFileInfo(pdfPath).absolutePath());
 
     const std::optional<QString> outputFolder =
         ModalPrompts::folder(QString::fromUtf8(uitext::kFolderPromptTitle),
@@ -72,14 +82,23 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
         return std::nullopt;
     if (m_settings)
         m_settings->setLastType(*type);
-    const std::optional<QString> folder = settleFolder(*outputFolder, *pdfPath);
+    return Destination{*outputFolder, *type};
+}
+
+std::optional<QString> ExtractionCommand::runOne(const QString& pdfPath)
+{
+    const std::optional<Destination> destination = askDestination(pdfPath);
+    if (!destination)
+        return std::nullopt;
+    const OutputType type = destination->type;
+    const std::optional<QString> folder = settleFolder(destination->folder, pdfPath);
     if (!folder)
         return std::nullopt;
 
     ExtractionRequest request;
-    request.pdfPath = *pdfPath;
+    request.pdfPath = pdfPath;
     request.outputFolder = *folder;
-    request.type = *type;
+    request.type = type;
     request.options = m_options;
     request.toolDirectory = m_toolDirectory;
     // A PDF locked with a user password is run again with the password the
@@ -99,7 +118,7 @@ std::optional<QString> ExtractionCommand::run(const std::optional<QString>& give
             tell(QString::fromUtf8(uitext::kPdfLocked), ModalPrompts::Icon::Warning);
             return std::nullopt;
         }
-        const EndNotice::Notice notice = EndNotice::of(outcome, *type, m_options);
+        const EndNotice::Notice notice = EndNotice::of(outcome, type, m_options);
         tell(notice.text, notice.icon);
         const ChildProcess::Outcome& process = outcome.tool.process;
         if (!outcome.cancelled && outcome.tool.written.isEmpty() &&
@@ -114,23 +133,8 @@ std::optional<QString> ExtractionCommand::settleFolder(const QString& chosen,
 {
     const QString caption = QString::fromUtf8(uitext::kInfoCaption);
     const QString shown = QDir::toNativeSeparators(chosen);
-    if (!QFileInfo(chosen).isDir()) {
-        const int answer = ModalPrompts::choose(
-            m_owner, {caption, QString::fromUtf8(uitext::kMakeFolderQuestion).arg(shown),
-                      QStringList{QString::fromUtf8(uitext::kMakeFolderButton),
-                                  QString::fromUtf8(uitext::kCancelButton)},
-                      0, 1, ModalPrompts::Icon::Information});
-        if (answer != 0)
-            return std::nullopt;
-        if (!QDir().mkpath(chosen) || !QFileInfo(chosen).isDir()) {
-            const int error = errno;
-            tell(QString::fromUtf8(uitext::kFolderNotMade)
-                     .arg(shown, QString::fromLocal8Bit(std::strerror(error))),
-                 ModalPrompts::Icon::Warning);
-            return std::nullopt;
-        }
-        return chosen;
-    }
+    if (!QFileInfo(chosen).isDir())
+        return madeFolder(chosen);
     // A run overwrites the pictures and tool files of the names it gives;
     // an earlier run's are never overwritten unasked.
     QList<FoundFile> earlier = FileFinder::find(chosen, QStringLiteral("pdf-*.*"));
@@ -171,6 +175,27 @@ std::optional<QString> ExtractionCommand::settleFolder(const QString& chosen,
                       1, 1, ModalPrompts::Icon::Warning});
         if (answer != 0)
             return std::nullopt;
+    }
+    return chosen;
+}
+
+std::optional<QString> ExtractionCommand::madeFolder(const QString& chosen)
+{
+    const QString shown = QDir::toNativeSeparators(chosen);
+    const int answer =
+        ModalPrompts::choose(m_owner, {QString::fromUtf8(uitext::kInfoCaption),
+                                       QString::fromUtf8(uitext::kMakeFolderQuestion).arg(shown),
+                                       QStringList{QString::fromUtf8(uitext::kMakeFolderButton),
+                                                   QString::fromUtf8(uitext::kCancelButton)},
+                                       0, 1, ModalPrompts::Icon::Information});
+    if (answer != 0)
+        return std::nullopt;
+    if (!QDir().mkpath(chosen) || !QFileInfo(chosen).isDir()) {
+        const int error = errno;
+        tell(QString::fromUtf8(uitext::kFolderNotMade)
+                 .arg(shown, QString::fromLocal8Bit(std::strerror(error))),
+             ModalPrompts::Icon::Warning);
+        return std::nullopt;
     }
     return chosen;
 }

@@ -2,12 +2,15 @@
 
 #include "engine/ExtractionOptions.h"
 #include "engine/ExtractionOutcome.h"
+#include "engine/OutputType.h"
 #include "uikit/ModalPrompts.h"
 
 #include <QString>
+#include <QStringList>
 #include <iosfwd>
 #include <optional>
 
+class BatchExtraction;
 class ExtractionJob;
 class Settings;
 class QWidget;
@@ -41,7 +44,15 @@ public:
     // tool not started, the folder gone or not entered, a locked PDF).
     // With a PDF given (from the command line, dropped on the window), the
     // PDF prompt is not shown and the run starts at the folder prompt.
+    // Several PDFs chosen in the prompt run as runMany() runs them.
     std::optional<QString> run(const std::optional<QString>& givenPdf = std::nullopt);
+    // Several PDFs, or folders of them, at once: one folder prompt and one
+    // type dialog for all, each PDF into a new subfolder of the folder
+    // chosen named after it, one progress dialog (Cancel stops after the
+    // PDF in hand), the password of each locked PDF asked for, and one
+    // summary with the failures to copy. Gives the first subfolder that
+    // holds pictures. A single PDF file runs exactly as run() does.
+    std::optional<QString> runMany(const QStringList& inputs);
     // After a run that reached its end: the note that its pages held no
     // image, empty when the tool wrote some.
     QString noImagesNote() const { return m_noImagesNote; }
@@ -50,6 +61,22 @@ public:
     static bool isPdfFile(const QString& path);
 
 private:
+    struct Destination
+    {
+        QString folder;
+        OutputType type;
+    };
+
+    QString lastPdfFolder() const;
+    // The folder prompt and the type dialog; nothing when cancelled.
+    std::optional<Destination> askDestination(const QString& pdfPath);
+    std::optional<QString> runOne(const QString& pdfPath);
+    // `recursive` says the folders among the inputs are searched through.
+    std::optional<QString> runBatch(const QStringList& inputs, bool recursive);
+    // Runs the batch behind the progress dialog until it ends.
+    void runBehindProgress(BatchExtraction& batch);
+    // Offers to make the folder chosen that does not exist.
+    std::optional<QString> madeFolder(const QString& chosen);
     // Runs the job with the user-interface thread free, behind a modal
     // progress dialog, and gives what it did.
     ExtractionOutcome runBehindProgress(ExtractionJob& job);
@@ -60,7 +87,7 @@ private:
     std::optional<QString> settleFolder(const QString& chosen, const QString& pdfPath);
     // Tells the user why the run stopped short; false when it did not.
     bool toldStop(const ExtractionOutcome& outcome, const QString& outputFolder);
-    void tell(const QString& text, ModalPrompts::Icon icon);
+    void tell(const QString& text, ModalPrompts::Icon icon, const QString& details = QString());
 
     QWidget* m_owner;
     QString m_toolDirectory;

@@ -49,6 +49,32 @@ void ExtractionProgressDialog::showConversionProgress(int converted, int total)
     setText(QString::fromUtf8(uitext::kProgressConverting).arg(converted).arg(total));
 }
 
+void ExtractionProgressDialog::showBatchProgress(const QString& pdfName, int number, int total,
+                                                 int pictures,
+                                                 std::optional<qint64> millisecondsLeft)
+{
+    m_batch = true;
+    if (m_cancelRequested)
+        return;
+    m_bar->setRange(0, qMax(total, 1));
+    m_bar->setValue(qBound(0, number - 1, total));
+    const QString done = millisecondsLeft
+                             ? QString::fromUtf8(uitext::kBatchProgressPicturesLeft)
+                                   .arg(pictures)
+                                   .arg(timeLeftText(*millisecondsLeft))
+                             : QString::fromUtf8(uitext::kBatchProgressPictures).arg(pictures);
+    setText(QString::fromUtf8(uitext::kBatchProgressPdf).arg(number).arg(total).arg(pdfName) +
+            QLatin1Char('\n') + done);
+}
+
+QString ExtractionProgressDialog::timeLeftText(qint64 milliseconds)
+{
+    const qint64 seconds = (qMax<qint64>(milliseconds, 0) + 999) / 1000;
+    if (seconds < 60)
+        return QString::fromUtf8(uitext::kBatchSecondsLeft).arg(seconds);
+    return QString::fromUtf8(uitext::kBatchMinutesLeft).arg(seconds / 60).arg(seconds % 60);
+}
+
 void ExtractionProgressDialog::finish()
 {
     m_finished = true;
@@ -70,7 +96,7 @@ void ExtractionProgressDialog::reject()
         return;
     m_cancelRequested = true;
     m_cancel->setEnabled(false);
-    setText(QString::fromUtf8(uitext::kProgressCancelling));
+    setText(QString::fromUtf8(m_batch ? uitext::kBatchStopping : uitext::kProgressCancelling));
     emit cancelling();
 }
 

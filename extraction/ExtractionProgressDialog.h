@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -18,7 +19,14 @@ public:
 
     void showToolProgress(int filesWritten);
     void showConversionProgress(int converted, int total);
+    // Several PDFs: the one in hand (`number` of `total`), the pictures
+    // written so far and, once known, the time left. Cancel then stops
+    // after the PDF in hand.
+    void showBatchProgress(const QString& pdfName, int number, int total, int pictures,
+                           std::optional<qint64> millisecondsLeft);
     void finish();
+
+    static QString timeLeftText(qint64 milliseconds);
 
     QPushButton* cancelButton() const { return m_cancel; }
     QString text() const;
@@ -38,5 +46,6 @@ private:
     QProgressBar* m_bar;
     QPushButton* m_cancel;
     bool m_cancelRequested = false;
+    bool m_batch = false;
     bool m_finished = false;
 };

@@ -72,7 +72,7 @@ const DialogTemplate& DialogTemplates::aboutBox()
         235,
         // Taller than the classic box by two paragraphs: the extraction
         // choices and viewing.
-        250,
+        266,
         {
             {kNoId, Kind::Icon, uitext::kIconPath, 11, 17, 20, 20, "Orvane 图标"},
             {kNoId, Kind::Text, "Orvane " ORVANE_VERSION " 版", 40, 10, 119, 8},
@@ -89,8 +89,8 @@ const DialogTemplate& DialogTemplates::aboutBox()
              "\"下一图片\""
              "依次显示各个图片。",
              40, 109, 174, 24},
-            {kNoId, Kind::Text, uitext::kAboutOptionsParagraph, 40, 135, 174, 64},
-            {kNoId, Kind::Text, uitext::kAboutViewingParagraph, 40, 201, 174, 42},
+            {kNoId, Kind::Text, uitext::kAboutOptionsParagraph, 40, 135, 174, 80},
+            {kNoId, Kind::Text, uitext::kAboutViewingParagraph, 40, 217, 174, 42},
         },
     };
     return dialog;

@@ -80,7 +80,8 @@ constexpr const char* kAboutOptionsParagraph =
     "从第几页到第几页、JPEG 图片保持原样（不重新压缩）、JPEG 质量、文件名包含页码、"
     "跳过重复的图片和跳过小图片；黑白图片不保存为 JPEG，而保存为 PNG。\"打开图片文件夹\"在"
     "文件管理器中打开图片所在的文件夹。把 PDF 文件拖到窗口上，或在命令行上给出它，"
-    "也会开始提取。";
+    "也会开始提取。打开 PDF 时可以选择多个文件，也可以拖入多个 PDF 文件或文件夹，"
+    "每个 PDF 提取到以它命名的子文件夹中。";
 // How the pictures are viewed: the 查看 menu and its keys.
 constexpr const char* kAboutViewingParagraph =
     "4.\"查看\"菜单：适合窗口(F)、实际大小(Ctrl+0)、放大(Ctrl+=)、缩小(Ctrl+-)、全屏(F11，Esc"
@@ -91,6 +92,9 @@ constexpr const char* kLibraryQuality = "默认";
 constexpr const char* kPasswordTitle = "PDF 文件已加密";
 constexpr const char* kPasswordLabel = "这个 PDF 文件有密码保护。请输入打开它的密码：";
 constexpr const char* kPasswordWrongLabel = "密码不正确。请重新输入打开这个 PDF 文件的密码：";
+// The same for one PDF of several, which the label names.
+constexpr const char* kBatchPasswordLabel = "%1 有密码保护。请输入打开它的密码：";
+constexpr const char* kBatchPasswordWrongLabel = "密码不正确。请重新输入打开 %1 的密码：";
 constexpr const char* kPdfLocked = "图片提取失败：PDF 文件有密码保护，没有提取任何图片。";
 // What the view draws while the shown picture is being decoded, for a
 // picture over the decode limit, and for a folder whose search found none.
@@ -99,14 +103,31 @@ constexpr const char* kPictureTooLarge = "%1 太大，无法显示（%2 × %3 �
 // A file of a picture's name that gives no picture (damaged, not a
 // picture, unreadable): its name and the reason.
 constexpr const char* kPictureNotShown = "无法显示 %1：%2";
-// The status bar's word on a drop of anything but one PDF file.
-constexpr const char* kDropOnePdf = "只能拖入一个 PDF 文件。";
+// The status bar's word on a drop that holds no PDF file and no folder.
+constexpr const char* kDropOnePdf = "只能拖入 PDF 文件或文件夹。";
 // The progress dialog of a run.
 constexpr const char* kProgressCaption = "提取图片";
 constexpr const char* kProgressToolRunning = "正在从 PDF 文件提取图片……已写出 %1 个文件。";
 constexpr const char* kProgressConverting = "正在转换图片……已转换 %1 / %2 个文件。";
 constexpr const char* kProgressCancelling = "正在取消……";
 constexpr const char* kCancelButton = "取消";
+// Several PDFs at once: each into a subfolder named after it.
+constexpr const char* kBatchSubfoldersQuestion =
+    "拖入的文件夹中还有子文件夹。也提取子文件夹中的 PDF 文件吗？";
+constexpr const char* kWithSubfoldersButton = "包括子文件夹";
+constexpr const char* kWithoutSubfoldersButton = "只提取这一层";
+constexpr const char* kBatchNoPdf = "没有找到要提取的 PDF 文件。";
+constexpr const char* kBatchNotPdf = "%1：不是 PDF 文件";
+constexpr const char* kBatchProgressPdf = "正在提取第 %1 / %2 个 PDF 文件：%3";
+constexpr const char* kBatchProgressPictures = "已写出 %1 个图片。";
+constexpr const char* kBatchProgressPicturesLeft = "已写出 %1 个图片，大约还需 %2。";
+constexpr const char* kBatchMinutesLeft = "%1 分 %2 秒";
+constexpr const char* kBatchSecondsLeft = "%1 秒";
+constexpr const char* kBatchStopping = "当前的 PDF 文件提取完后停止……";
+constexpr const char* kBatchSummary = "已提取 %1 个 PDF 文件，共写出 %2 个图片。";
+constexpr const char* kBatchFailures = "%1 个 PDF 文件提取失败，原因见详细信息。";
+constexpr const char* kBatchNotStarted = "已取消，还有 %1 个 PDF 文件没有提取。";
+constexpr const char* kBatchFailureLine = "%1：%2";
 constexpr const char* kStartFailedLine = "CreateProcess failed (%d).\n";
 constexpr const char* kToolNotStarted =
     "无法开始提取图片：找不到 pdfimages，或者无法运行它。请安装 poppler-utils 软件包。";

@@ -88,6 +88,22 @@ std::optional<QString> ModalPrompts::openFile(QWidget* owner, const FileRequest&
     return askForFile(owner, request, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
+std::optional<QStringList> ModalPrompts::openFiles(QWidget* owner, const FileRequest& request)
+{
+    if (s_responder)
+        return s_responder->openFiles(request);
+    QFileDialog dialog(owner, request.title, QString(), qtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles();
+}
+
 std::optional<QString> ModalPrompts::saveFile(QWidget* owner, const FileRequest& request)
 {
     if (s_responder)
@@ -138,13 +154,16 @@ int ModalPrompts::choose(QWidget* owner, const Choice& choice)
     return chosen >= 0 ? chosen : choice.escapeButton;
 }
 
-void ModalPrompts::message(QWidget* owner, const QString& text, const QString& caption, Icon icon)
+void ModalPrompts::message(QWidget* owner, const QString& text, const QString& caption, Icon icon,
+                           const QString& details)
 {
     if (s_responder) {
-        s_responder->message({text, caption, icon});
+        s_responder->message({text, caption, icon, details});
         return;
     }
     QMessageBox box(toMessageBoxIcon(icon), caption, text, QMessageBox::Ok, owner);
+    // Shown in a read-only text box the user can select and copy from.
+    box.setDetailedText(details);
     box.exec();
 }
 

@@ -43,10 +43,15 @@ struct ShownMessage
     QString text;
     QString caption;
     Icon icon = Icon::None;
+    // Lines the user may want to copy (a list of failures), shown on
+    // request below the text; empty for none.
+    QString details;
 };
 
 // The full path of an existing file, or nothing when cancelled.
 std::optional<QString> openFile(QWidget* owner, const FileRequest& request);
+// The full paths of one or more existing files, or nothing when cancelled.
+std::optional<QStringList> openFiles(QWidget* owner, const FileRequest& request);
 // The full path chosen for writing, after the usual confirmation before an
 // existing file is replaced; nothing when cancelled.
 std::optional<QString> saveFile(QWidget* owner, const FileRequest& request);
@@ -59,7 +64,8 @@ int choose(QWidget* owner, const Choice& choice);
 // A password typed without echo, with OK and Cancel; nothing when cancelled.
 // It stays in memory only: nothing writes it anywhere.
 std::optional<QString> password(QWidget* owner, const QString& title, const QString& label);
-void message(QWidget* owner, const QString& text, const QString& caption, Icon icon);
+void message(QWidget* owner, const QString& text, const QString& caption, Icon icon,
+             const QString& details = QString());
 // Runs a dialog modally and gives QDialog::Accepted or QDialog::Rejected.
 int exec(QDialog& dialog);
 // Runs modally a dialog that shows the progress of work going on meanwhile
@@ -75,6 +81,15 @@ class Responder
 public:
     virtual ~Responder() = default;
     virtual std::optional<QString> openFile(const FileRequest& request) = 0;
+    // The prompt that takes several files; a responder that gives one file
+    // at most answers as openFile() does.
+    virtual std::optional<QStringList> openFiles(const FileRequest& request)
+    {
+        const std::optional<QString> one = openFile(request);
+        if (!one)
+            return std::nullopt;
+        return QStringList{*one};
+    }
     virtual std::optional<QString> saveFile(const FileRequest& request) = 0;
     virtual std::optional<QString> folder(const QString& title) = 0;
     // The folder prompt with the folder it starts at; a responder that does

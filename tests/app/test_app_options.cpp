@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QtTest>
@@ -45,6 +46,8 @@ private slots:
     void droppedPdfGoesToTheFolderPrompt();
     void droppedOtherFileIsRefused_data();
     void droppedOtherFileIsRefused();
+    void droppedSeveralMakeOneBatch_data();
+    void droppedSeveralMakeOneBatch();
 
 private:
     fixtures::AppFixture m_fixture;
@@ -345,9 +348,7 @@ void TestAppOptions::droppedOtherFileIsRefused_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::newRow("not a PDF") << QStringList{"picture.pdf"};
-    QTest::newRow("two PDFs") << QStringList{"a.pdf", "b.pdf"};
-    QTest::newRow("a PDF and a picture") << QStringList{"a.pdf", "picture.pdf"};
-    QTest::newRow("a folder") << QStringList{"folder.pdf"};
+    QTest::newRow("two files, no PDF") << QStringList{"picture.pdf", "picture.gif"};
 }
 
 void TestAppOptions::droppedOtherFileIsRefused()
@@ -356,10 +357,7 @@ void TestAppOptions::droppedOtherFileIsRefused()
     QStringList paths;
     for (const QString& name : names) {
         const QString path = m_files->filePath(name);
-        if (name == "folder.pdf")
-            QVERIFY(QDir().mkpath(path));
-        else
-            QVERIFY(fixtures::writeFile(path, name == "picture.pdf" ? "GIF89a" : "%PDF-1.4\n"));
+        QVERIFY(fixtures::writeFile(path, "GIF89a"));
         paths << path;
     }
     fixtures::PromptScript script;
@@ -375,6 +373,49 @@ void TestAppOptions::droppedOtherFileIsRefused()
     // Refused, but not without a word.
     QCOMPARE(app->mainFrame()->messageBar()->messageText(), QString::fromUtf8(uitext::kDropOnePdf));
     QCOMPARE(app->mainFrame()->document()->imageFolder(), QString());
+}
+
+void TestAppOptions::droppedSeveralMakeOneBatch_data()
+{
+    QTest::addColumn<QStringList>("names"); // "x/" a folder holding a PDF
+    QTest::addColumn<bool>("subfoldersAsked");
+    QTest::newRow("two PDFs") << QStringList{"a.pdf", "b.pdf"} << false;
+    QTest::newRow("a PDF and a picture") << QStringList{"a.pdf", "picture.gif"} << false;
+    QTest::newRow("a folder") << QStringList{"folder.pdf/"} << false;
+    QTest::newRow("a folder with a subfolder") << QStringList{"tree/", "tree/sub/"} << true;
+}
+
+// One folder prompt and one type dialog for the whole drop; the PDF prompt
+// is not shown.
+void TestAppOptions::droppedSeveralMakeOneBatch()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, subfoldersAsked);
+    QStringList dropped;
+    for (const QString& name : names) {
+        const QString path = m_files->filePath(name);
+        if (name.endsWith('/')) {
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(fixtures::writeFile(QDir(path).filePath("in.pdf"), "%PDF-1.4\n"));
+        } else {
+            QVERIFY(fixtures::writeFile(path, name.endsWith(".pdf") ? "%PDF-1.4\n" : "GIF89a"));
+        }
+        // What lies inside a dropped folder is not dropped itself.
+        if (!name.contains(QRegularExpression("/.")))
+            dropped << QDir::cleanPath(path);
+    }
+    fixtures::PromptScript script;
+    if (subfoldersAsked)
+        script.choiceAnswers.push_back(0);
+    script.folderAnswers.push_back(m_files->filePath("out"));
+    auto app = fixtures::AppFixture::start();
+    QVERIFY(app);
+    QVERIFY(dragAndDrop(app->mainFrame(), dropped));
+    QTRY_COMPARE(script.folderTitles.size(), 1);
+    QTRY_COMPARE(script.dialogsRun, 1);
+    QCOMPARE(script.choices.size(), subfoldersAsked ? 1 : 0);
+    QVERIFY(script.openFileRequests.isEmpty());
+    QCOMPARE(app->mainFrame()->document()->pathName(), QString());
 }
 
 QTEST_MAIN(TestAppOptions)

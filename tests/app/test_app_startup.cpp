@@ -49,7 +49,7 @@ void TestAppStartup::commandLine_data()
     QTest::newRow("one path") << QStringList{"a b.pdf"} << int(Kind::FileOpen) << "a b.pdf";
     QTest::newRow("help") << QStringList{"--help"} << int(Kind::Help) << QString();
     QTest::newRow("version") << QStringList{"--version"} << int(Kind::Version) << QString();
-    QTest::newRow("two paths") << QStringList{"a", "b"} << int(Kind::Error) << QString();
+    QTest::newRow("two paths") << QStringList{"a", "b"} << int(Kind::Extract) << QString();
     QTest::newRow("unknown switch") << QStringList{"--dde"} << int(Kind::Error) << QString();
 }
 
@@ -61,6 +61,8 @@ void TestAppStartup::commandLine()
     const ShellCommand command = ShellCommand::parse(QStringList{"orvane"} + arguments);
     QCOMPARE(int(command.kind), kind);
     QCOMPARE(command.fileName, fileName);
+    QCOMPARE(command.fileNames,
+             kind == int(ShellCommand::Kind::Extract) ? arguments : QStringList());
     if (command.kind == ShellCommand::Kind::Version)
         QCOMPARE(command.text, QStringLiteral("Orvane " ORVANE_VERSION "\n"));
     if (command.kind == ShellCommand::Kind::Help)

@@ -1,5 +1,5 @@
-#include "cli/BatchExtraction.h"
 #include "cli/ExtractArguments.h"
+#include "engine/BatchExtraction.h"
 #include "engine/StagingFolder.h"
 #include "res/ResourceIds.h"
 #include "support/ExtractionFixture.h"
@@ -35,6 +35,7 @@ private slots:
     void argumentsParsed();
     void sameFilesAsTheWindow_data();
     void sameFilesAsTheWindow();
+    void sameFoldersAsTheWindowsBatch();
     void exitStatusAndJson();
     void resumedAfterAKill();
 
@@ -187,6 +188,49 @@ void TestCliExtract::sameFilesAsTheWindow()
     QVERIFY(!fromWindow.isEmpty());
     QCOMPARE(fromCli.keys(), fromWindow.keys());
     QVERIFY(fromCli == fromWindow);
+}
+
+// Several PDFs from the window and from the command line: the same
+// subfolders, and in each the same files byte for byte, but for the
+// marker, which names where it was written.
+void TestCliExtract::sameFoldersAsTheWindowsBatch()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList pdfs;
+    for (const char* name : {"a.pdf", "b.pdf", "sub/a.pdf"}) {
+        pdfs << dir.filePath(QString::fromLatin1(name));
+        QVERIFY(QDir().mkpath(QFileInfo(pdfs.last()).path()));
+        QVERIFY(m_fixture.pdf().writeTo(pdfs.last()));
+    }
+    const QString windowOut = dir.filePath("window");
+    {
+        fixtures::PromptScript script;
+        script.folderAnswers.push_back(windowOut);
+        script.choiceAnswers.push_back(0); // make the folder
+        script.dialogActions.push_back(ExtractionFixture::chooseType(ids::IDC_RADIO_JPG));
+        ExtractionCommand command(&m_owner);
+        command.setToolDirectory(ExtractionFixture::toolDirectory());
+        QVERIFY(command.runMany(pdfs));
+    }
+    const QString cliOut = dir.filePath("cli");
+    std::unique_ptr<QProcess> cli(
+        start(QStringList{"--type", "jpg", "--quiet", "-o", cliOut} + pdfs));
+    QVERIFY(cli->waitForFinished(60000));
+    QCOMPARE(cli->exitCode(), 0);
+
+    const QStringList subfolders{"a", "a (2)", "b"};
+    QCOMPARE(QDir(windowOut).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), subfolders);
+    QCOMPARE(QDir(cliOut).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), subfolders);
+    for (const QString& subfolder : subfolders) {
+        QMap<QString, QByteArray> fromWindow = contentsOf(QDir(windowOut).filePath(subfolder));
+        QMap<QString, QByteArray> fromCli = contentsOf(QDir(cliOut).filePath(subfolder));
+        QCOMPARE(fromWindow.remove(QString::fromLatin1(BatchExtraction::kDoneMarker)), 1);
+        QCOMPARE(fromCli.remove(QString::fromLatin1(BatchExtraction::kDoneMarker)), 1);
+        QCOMPARE(fromWindow.size(), int(m_fixture.firstPages().size()));
+        QCOMPARE(fromCli.keys(), fromWindow.keys());
+        QVERIFY(fromCli == fromWindow);
+    }
 }
 
 // Three PDFs, one damaged: the others are done, the damaged one is told,

@@ -1,3 +1,4 @@
+#include "engine/BatchExtraction.h"
 #include "engine/BatchPlan.h"
 #include "support/ImageFixtures.h"
 
@@ -12,8 +13,12 @@ class TestEngineBatchPlan : public QObject
 private slots:
     void subfolderNames_data();
     void subfolderNames();
+    void newSubfoldersOnly_data();
+    void newSubfoldersOnly();
     void pdfsCollected_data();
     void pdfsCollected();
+    void timeLeft_data();
+    void timeLeft();
 };
 
 void TestEngineBatchPlan::subfolderNames_data()
@@ -51,6 +56,69 @@ void TestEngineBatchPlan::subfolderNames()
         names << plan[i].folderName;
     }
     QCOMPARE(names, expected);
+}
+
+void TestEngineBatchPlan::newSubfoldersOnly_data()
+{
+    QTest::addColumn<QStringList>("pdfs");
+    QTest::addColumn<QStringList>("existing"); // in the output folder; "x/" a folder
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("nothing there")
+        << QStringList{"/a/x.pdf", "/b/x.pdf"} << QStringList{} << QStringList{"x", "x (2)"};
+    QTest::newRow("an earlier run's folder") << QStringList{"/a/x.pdf", "/b/x.pdf"}
+                                             << QStringList{"x/"} << QStringList{"x (2)", "x (3)"};
+    QTest::newRow("a file of the name, and the next")
+        << QStringList{"/a/x.pdf"} << QStringList{"x", "x (2)/"} << QStringList{"x (3)"};
+    QTest::newRow("a PDF named like the next free")
+        << QStringList{"/a/x.pdf", "/a/x (2).pdf"} << QStringList{"x/"}
+        << QStringList{"x (2)", "x (2) (2)"};
+    QTest::newRow("a dangling link")
+        << QStringList{"/a/y.pdf"} << QStringList{"y@"} << QStringList{"y (2)"};
+}
+
+void TestEngineBatchPlan::newSubfoldersOnly()
+{
+    QFETCH(QStringList, pdfs);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, expected);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QDir folder(out.path());
+    for (const QString& name : existing) {
+        if (name.endsWith('/'))
+            QVERIFY(folder.mkdir(name.chopped(1)));
+        else if (name.endsWith('@'))
+            QVERIFY(QFile::link(folder.filePath("nowhere"), folder.filePath(name.chopped(1))));
+        else
+            QVERIFY(fixtures::writeFile(folder.filePath(name), "x"));
+    }
+    QStringList names;
+    for (const BatchPlan::Entry& entry : BatchPlan::plan(pdfs, out.path()))
+        names << entry.folderName;
+    QCOMPARE(names, expected);
+}
+
+void TestEngineBatchPlan::timeLeft_data()
+{
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<int>("ended");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<qint64>("expected"); // -1: not known
+    QTest::newRow("none ended yet") << qint64(5000) << 0 << 3 << qint64(-1);
+    QTest::newRow("one of three") << qint64(4000) << 1 << 3 << qint64(8000);
+    QTest::newRow("two of five") << qint64(10000) << 2 << 5 << qint64(15000);
+    QTest::newRow("all ended") << qint64(9000) << 3 << 3 << qint64(0);
+    QTest::newRow("more ended than planned") << qint64(9000) << 4 << 3 << qint64(-1);
+}
+
+void TestEngineBatchPlan::timeLeft()
+{
+    QFETCH(qint64, elapsed);
+    QFETCH(int, ended);
+    QFETCH(int, total);
+    QFETCH(qint64, expected);
+    const std::optional<qint64> left = BatchExtraction::millisecondsLeft(elapsed, ended, total);
+    QCOMPARE(left.value_or(-1), expected);
 }
 
 void TestEngineBatchPlan::pdfsCollected_data()

@@ -33,6 +33,7 @@ private slots:
     void answersEveryRealPrompt_data();
     void answersEveryRealPrompt();
     void cancelInRealProgressDialog();
+    void severalPdfsInRealPrompt();
 
 private:
     fixtures::ExtractionFixture m_fixture;
@@ -205,6 +206,47 @@ void TestExtractionDialogs::cancelInRealProgressDialog()
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
     QCOMPARE(events.presses(), presses + 1);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"pdf-000.pbm"});
+}
+
+// The real PDF prompt takes several files, typed as the file dialog wants
+// them, quoted; the rest of the run asks once and tells once.
+void TestExtractionDialogs::severalPdfsInRealPrompt()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(m_fixture.pdf().writeTo(dir.filePath("one.pdf")));
+    QVERIFY(m_fixture.pdf().writeTo(dir.filePath("two.pdf")));
+    const QString folder = dir.filePath("chosen folder");
+    QVERIFY(QDir().mkpath(folder));
+    const QString typed =
+        QStringLiteral("\"%1\" \"%2\"").arg(dir.filePath("one.pdf"), dir.filePath("two.pdf"));
+    const int pictures = 2 * int(m_fixture.firstPages().size());
+
+    COrvaneDoc document;
+    COrvaneView view(&document);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    fixtures::ModalDriver driver({
+        [&](QWidget* modal) { return fixtures::ModalDriver::openPdf(modal, typed); },
+        [&](QWidget* modal) { return fixtures::ModalDriver::chooseFolder(modal, folder); },
+        [&](QWidget* modal) {
+            return fixtures::ModalDriver::chooseType(modal, ids::IDC_RADIO_PNG);
+        },
+        [&](QWidget* modal) {
+            return fixtures::ModalDriver::acceptMessage(
+                modal, QString::fromUtf8("已提取 2 个 PDF 文件，共写出 %1 个图片。").arg(pictures),
+                QMessageBox::Information, [](QMessageBox&) {});
+        },
+    });
+
+    view.OnExtractImages();
+
+    QVERIFY2(driver.problems().isEmpty(), qPrintable(driver.problems().join("; ")));
+    QCOMPARE(driver.answered(), 4);
+    QCOMPARE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             (QStringList{"one", "two"}));
+    QCOMPARE(document.imageFolder(), QDir(folder).filePath("one"));
 }
 
 QTEST_MAIN(TestExtractionDialogs)

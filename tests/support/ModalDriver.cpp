@@ -73,7 +73,7 @@ bool ModalDriver::chooseType(QWidget* modal, int radioId)
 
 bool ModalDriver::openPdf(QWidget* modal, const QString& path)
 {
-    return typeIntoFileDialog(modal, QFileDialog::ExistingFile, QStringLiteral("Open"), path);
+    return typeIntoFileDialog(modal, QFileDialog::ExistingFiles, QStringLiteral("Open"), path);
 }
 
 bool ModalDriver::chooseFolder(QWidget* modal, const QString& folder)

@@ -32,7 +32,8 @@ public:
     // Steps for the usual prompts.
     static bool typeIntoFileDialog(QWidget* modal, QFileDialog::FileMode mode, const QString& title,
                                    const QString& path);
-    // The command's prompt for the PDF, then the one for the output folder.
+    // The command's prompt for the PDF (several PDFs typed each in double
+    // quotes), then the one for the output folder.
     static bool openPdf(QWidget* modal, const QString& path);
     static bool chooseFolder(QWidget* modal, const QString& folder);
     // Picks the type's radio button and clicks OK.

@@ -42,6 +42,16 @@ std::optional<QString> PromptScript::openFile(const ModalPrompts::FileRequest& r
     return takeAnswer(openFileAnswers);
 }
 
+std::optional<QStringList> PromptScript::openFiles(const ModalPrompts::FileRequest& request)
+{
+    if (openFilesAnswers.empty())
+        return Responder::openFiles(request);
+    openFileRequests.append(request);
+    const std::optional<QStringList> answer = openFilesAnswers.front();
+    openFilesAnswers.pop_front();
+    return answer;
+}
+
 std::optional<QString> PromptScript::saveFile(const ModalPrompts::FileRequest& request)
 {
     saveFileRequests.append(request);

@@ -23,6 +23,9 @@ public:
     PromptScript& operator=(const PromptScript&) = delete;
 
     std::deque<std::optional<QString>> openFileAnswers;
+    // The answers of the prompt that takes several files; while it is
+    // empty, that prompt takes one file from openFileAnswers.
+    std::deque<std::optional<QStringList>> openFilesAnswers;
     std::deque<std::optional<QString>> saveFileAnswers;
     std::deque<std::optional<QString>> folderAnswers;
     std::deque<std::optional<QString>> passwordAnswers;
@@ -51,6 +54,7 @@ public:
     QStringList progressTexts;
 
     std::optional<QString> openFile(const ModalPrompts::FileRequest& request) override;
+    std::optional<QStringList> openFiles(const ModalPrompts::FileRequest& request) override;
     std::optional<QString> saveFile(const ModalPrompts::FileRequest& request) override;
     std::optional<QString> folder(const QString& title) override;
     std::optional<QString> folderFrom(const QString& title, const QString& start) override;

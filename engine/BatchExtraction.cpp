@@ -1,4 +1,4 @@
-#include "cli/BatchExtraction.h"
+#include "engine/BatchExtraction.h"
 
 #include "engine/ExtractionJob.h"
 #include "system/FileFinder.h"
@@ -22,6 +22,7 @@ int picturesIn(const QString& folder)
 struct BatchExtraction::Running
 {
     Result result;
+    ExtractionRequest request;
     std::unique_ptr<ExtractionJob> job;
 };
 
@@ -39,12 +40,46 @@ BatchExtraction::~BatchExtraction() = default;
 
 void BatchExtraction::start()
 {
+    m_clock.start();
     startNext();
+}
+
+void BatchExtraction::stopAfterCurrent()
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    if (m_running.isEmpty())
+        emit finished();
+}
+
+int BatchExtraction::picturesSoFar() const
+{
+    int pictures = 0;
+    for (const Result& result : m_results)
+        pictures += result.pictures;
+    for (const auto& running : m_running)
+        if (running->job)
+            pictures += running->job->filesWritten();
+    return pictures;
+}
+
+std::optional<qint64> BatchExtraction::millisecondsLeft() const
+{
+    return millisecondsLeft(m_clock.isValid() ? m_clock.elapsed() : 0, int(m_results.size()),
+                            total());
+}
+
+std::optional<qint64> BatchExtraction::millisecondsLeft(qint64 elapsed, int ended, int total)
+{
+    if (ended <= 0 || ended > total)
+        return std::nullopt;
+    return elapsed * (total - ended) / ended;
 }
 
 void BatchExtraction::startNext()
 {
-    while (m_running.size() < m_jobs && m_next < m_entries.size()) {
+    while (!m_stopping && m_running.size() < m_jobs && m_next < m_entries.size()) {
         const BatchPlan::Entry& entry = m_entries[m_next++];
         Result result;
         result.pdfPath = entry.pdfPath;
@@ -70,21 +105,29 @@ void BatchExtraction::startNext()
             finish(result);
             continue;
         }
-        ExtractionRequest request = m_base;
-        request.pdfPath = entry.pdfPath;
-        request.outputFolder = result.folder;
         auto running = std::make_shared<Running>();
         running->result = result;
-        running->job = std::make_unique<ExtractionJob>(request, m_workersEach);
-        Running* raw = running.get();
-        connect(
-            running->job.get(), &ExtractionJob::finished, this, [this, raw] { jobFinished(raw); },
-            Qt::QueuedConnection);
+        running->request = m_base;
+        running->request.pdfPath = entry.pdfPath;
+        running->request.outputFolder = result.folder;
         m_running.append(running);
-        running->job->start();
+        m_currentPdf = entry.pdfPath;
+        emit pdfStarted(entry.pdfPath);
+        startJob(running);
     }
-    if (m_running.isEmpty() && m_next >= m_entries.size())
+    if (m_running.isEmpty() && (m_stopping || m_next >= m_entries.size()))
         emit finished();
+}
+
+void BatchExtraction::startJob(const std::shared_ptr<Running>& running)
+{
+    running->job = std::make_unique<ExtractionJob>(running->request, m_workersEach);
+    Running* raw = running.get();
+    connect(
+        running->job.get(), &ExtractionJob::finished, this, [this, raw] { jobFinished(raw); },
+        Qt::QueuedConnection);
+    connect(running->job.get(), &ExtractionJob::progressed, this, &BatchExtraction::progressed);
+    running->job->start();
 }
 
 void BatchExtraction::jobFinished(Running* running)
@@ -94,6 +137,16 @@ void BatchExtraction::jobFinished(Running* running)
     if (it == m_running.end())
         return;
     const std::shared_ptr<Running> held = *it;
+    const ExtractionOutcome& outcome = held->job->outcome();
+    if (m_passwordPrompt && outcome.stop == ExtractionOutcome::Stop::None &&
+        outcome.tool.passwordRefused && !outcome.cancelled && outcome.tool.written.isEmpty()) {
+        const bool wrong = held->request.password.has_value();
+        held->request.password = m_passwordPrompt(held->request.pdfPath, wrong);
+        if (held->request.password) {
+            startJob(held);
+            return;
+        }
+    }
     m_running.erase(it);
     Result result = held->result;
     result.reason = failureReason(held->job->outcome());
