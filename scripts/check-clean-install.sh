@@ -82,6 +82,16 @@ if [ -n "$missing" ]; then
     exit 1
 fi
 echo "   orvane --version: $(orvane --version)"
+# The extraction without a window, before any X server is on the system
+# and with no display named.
+echo "== orvane extract, no X server installed: $(command -v Xvfb Xorg || echo none)"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    orvane extract --type png --json /root/sample.pdf -o /root/cli-out >/root/cli.json
+echo "   $(cat /root/cli.json)"
+grep -q '"status":"done"' /root/cli.json
+pngs=$(find /root/cli-out/sample -name 'pdf-*.png' | wc -l)
+echo "   $pngs PNG files in /root/cli-out/sample"
+[ "$pngs" -eq 2 ]
 # Only now the tools that drive the check, so that none of what they pull
 # in can stand in for something the package failed to bring.
 echo "== the test's own tools: xvfb xauth xdotool x11-apps"
