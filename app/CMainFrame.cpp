@@ -3,6 +3,7 @@
 #include "app/COrvaneApp.h"
 #include "app/CommandTable.h"
 #include "app/Logging.h"
+#include "app/RecentFolders.h"
 #include "browsing/COrvaneDoc.h"
 #include "browsing/COrvaneView.h"
 #include "browsing/DecodeWorker.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -83,6 +85,9 @@ CMainFrame::CMainFrame(COrvaneApp* application, QWidget* parent)
         resize(screen->availableSize() * 3 / 4);
     setAcceptDrops(true);
     connect(this, &CMainFrame::commandHandled, this, &CMainFrame::refreshCommandStates);
+    m_recentFolders = new RecentFolders(
+        *m_document, [this] { return m_application ? m_application->settings() : nullptr; }, this);
+    connect(m_recentFolders, &RecentFolders::chosen, this, &CMainFrame::showFolder);
 }
 
 // The strip hides as the window goes, and must not tell a frame that is
@@ -224,6 +229,12 @@ void CMainFrame::buildMenus()
             if (command.separatorBefore)
                 popup->addSeparator();
             popup->addAction(action(command.id));
+            if (command.id == ids::ID_BROWSE_FOLDER) {
+                QMenu* recent = popup->addMenu(QString::fromUtf8(uitext::kRecentFoldersMenu));
+                recent->setObjectName(QStringLiteral("recentFolders"));
+                connect(recent, &QMenu::aboutToShow, this,
+                        [this, recent] { m_recentFolders->fill(*recent); });
+            }
         }
         // A toggle's action flips its own mark when chosen; the mark then
         // follows what the handler did.
@@ -344,6 +355,29 @@ void CMainFrame::openImageFolder()
         return;
     if (!DesktopServices::openFolder(m_document->imageFolder()))
         qCWarning(lcApp) << "the desktop could not show" << m_document->imageFolder();
+}
+
+void CMainFrame::browseFolder()
+{
+    const QStringList recent = m_application && m_application->settings()
+                                   ? m_application->settings()->recentFolders()
+                                   : QStringList();
+    const std::optional<QString> folder = ModalPrompts::folder(
+        QString::fromUtf8(uitext::kBrowseFolderTitle), recent.value(0, m_document->imageFolder()));
+    if (folder && !folder->isEmpty())
+        showFolder(*folder);
+}
+
+void CMainFrame::showFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir()) {
+        if (m_statusBar)
+            m_statusBar->tell(
+                QString::fromUtf8(uitext::kNotAFolder).arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    m_document->browse(info.absoluteFilePath(), 1);
 }
 
 bool CMainFrame::hasImageFolder() const

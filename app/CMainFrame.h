@@ -14,6 +14,7 @@ class QDropEvent;
 class QMimeData;
 class QTimer;
 class QToolBar;
+class RecentFolders;
 class StatusBar;
 class ThumbnailStrip;
 
@@ -52,6 +53,10 @@ public:
     void editExtractionOptions();
     // Shows the browsed folder in the desktop's file manager.
     void openImageFolder();
+    // Ctrl+Shift+O: a folder's pictures, from the first, picked in the
+    // folder prompt; and one of the folders browsed lately.
+    void browseFolder();
+    void showFolder(const QString& folder);
     bool hasImageFolder() const;
     // Enables each command whose table row says when, as things stand now.
     void refreshCommandStates();
@@ -108,4 +113,5 @@ private:
     ThumbnailStrip* m_thumbnails = nullptr;
     bool m_maximizedBeforeFullScreen = false;
     QHash<int, QAction*> m_actions;
+    RecentFolders* m_recentFolders = nullptr;
 };

@@ -30,6 +30,11 @@ const std::vector<Command>& commands()
         command(ids::ID_EXTRACTION_OPTIONS, "选择提取的页、JPEG 的处理、文件名和要跳过的图片")
             .inMenu(Menu::Actions, "提取选项…")
             .handledBy(&CMainFrame::editExtractionOptions),
+        // The recent folders' submenu follows it (the main window's own).
+        command(ids::ID_BROWSE_FOLDER, "浏览一个文件夹中的 pdf- 图片\n浏览文件夹")
+            .inMenu(Menu::Actions, "浏览文件夹…")
+            .withKeys("Ctrl+Shift+O")
+            .handledBy(&CMainFrame::browseFolder),
         command(ids::ID_OPEN_IMAGE_FOLDER, "在文件管理器中打开图片所在的文件夹")
             .inMenu(Menu::Actions, "打开图片文件夹")
             .handledBy(&CMainFrame::openImageFolder)

@@ -72,7 +72,7 @@ const DialogTemplate& DialogTemplates::aboutBox()
         235,
         // Taller than the classic box by two paragraphs: the extraction
         // choices and viewing.
-        266,
+        282,
         {
             {kNoId, Kind::Icon, uitext::kIconPath, 11, 17, 20, 20, "Orvane 图标"},
             {kNoId, Kind::Text, "Orvane " ORVANE_VERSION " 版", 40, 10, 119, 8},
@@ -90,7 +90,7 @@ const DialogTemplate& DialogTemplates::aboutBox()
              "依次显示各个图片。",
              40, 109, 174, 24},
             {kNoId, Kind::Text, uitext::kAboutOptionsParagraph, 40, 135, 174, 80},
-            {kNoId, Kind::Text, uitext::kAboutViewingParagraph, 40, 217, 174, 42},
+            {kNoId, Kind::Text, uitext::kAboutViewingParagraph, 40, 217, 174, 58},
         },
     };
     return dialog;

@@ -47,4 +47,5 @@ constexpr int ID_VIEW_FULL_SCREEN = 32814;
 constexpr int ID_VIEW_THUMBNAILS = 32815;
 constexpr int ID_FIRST_IMAGE = 32816;
 constexpr int ID_LAST_IMAGE = 32817;
+constexpr int ID_BROWSE_FOLDER = 32818;
 } // namespace ids

@@ -85,7 +85,8 @@ constexpr const char* kAboutOptionsParagraph =
 // How the pictures are viewed: the 查看 menu and its keys.
 constexpr const char* kAboutViewingParagraph =
     "4.\"查看\"菜单：适合窗口(F)、实际大小(Ctrl+0)、放大(Ctrl+=)、缩小(Ctrl+-)、全屏(F11，Esc"
-    "退出)、缩略图栏、复制图片(Ctrl+C)。Ctrl+滚轮缩放，滚轮上下滚动，Shift+滚轮左右滚动。";
+    "退出)、缩略图栏、复制图片(Ctrl+C)。Ctrl+滚轮缩放，滚轮上下滚动，Shift+滚轮左右滚动。"
+    "\"抓图动作\"菜单中的\"浏览文件夹…\"(Ctrl+Shift+O)再次浏览以前提取的图片。";
 // The options dialog's spin box of JPEG quality at its lowest value.
 constexpr const char* kLibraryQuality = "默认";
 // A PDF locked with a user password.
@@ -111,6 +112,11 @@ constexpr const char* kProgressToolRunning = "正在从 PDF 文件提取图片�
 constexpr const char* kProgressConverting = "正在转换图片……已转换 %1 / %2 个文件。";
 constexpr const char* kProgressCancelling = "正在取消……";
 constexpr const char* kCancelButton = "取消";
+// Browsing a folder of pictures again, and the folders browsed lately.
+constexpr const char* kBrowseFolderTitle = "浏览文件夹";
+constexpr const char* kRecentFoldersMenu = "最近浏览的文件夹";
+constexpr const char* kNoRecentFolders = "（无）";
+constexpr const char* kNotAFolder = "不是文件夹：%1";
 // Several PDFs at once: each into a subfolder named after it.
 constexpr const char* kBatchSubfoldersQuestion =
     "拖入的文件夹中还有子文件夹。也提取子文件夹中的 PDF 文件吗？";

@@ -4,6 +4,7 @@
 #include "res/StringTable.h"
 #include "res/UiText.h"
 #include "settings/Logging.h"
+#include "uikit/RecentFileList.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -196,6 +197,21 @@ void Settings::setRecentFiles(const QStringList& files)
     for (int i = 0; i < std::min<int>(files.size(), kRecentFileCount); ++i)
         m_store.setValue(recentKey(i + 1), files.at(i));
     m_store.endGroup();
+}
+
+QStringList Settings::recentFolders() const
+{
+    RecentFileList folders(kRecentFolderCount);
+    folders.setEntries(m_store.value(key(Keys::kRecentFolders)).toStringList());
+    return folders.entries();
+}
+
+void Settings::addRecentFolder(const QString& folder)
+{
+    RecentFileList folders(kRecentFolderCount);
+    folders.setEntries(recentFolders());
+    folders.add(folder);
+    m_store.setValue(key(Keys::kRecentFolders), folders.entries());
 }
 
 void Settings::sync()

@@ -54,6 +54,12 @@ public:
     // Replaces the whole list.
     void setRecentFiles(const QStringList& files);
 
+    // The folders browsed lately, newest first, at most
+    // kRecentFolderCount; addRecentFolder() puts one first.
+    static constexpr int kRecentFolderCount = 5;
+    QStringList recentFolders() const;
+    void addRecentFolder(const QString& folder);
+
     // Writes what was set to the disk now rather than at exit.
     void sync();
 
@@ -76,6 +82,8 @@ public:
         // "fit", a zoom factor, or absent for the natural size.
         static constexpr const char* kZoom = "View/Zoom";
         static constexpr const char* kThumbnailStrip = "View/ThumbnailStrip";
+        // A list of full paths, newest first.
+        static constexpr const char* kRecentFolders = "Browse/RecentFolders";
         // The recent-file list's group, its entries "File1" to "File4".
         static constexpr const char* kRecentFiles = "Recent File List";
     };

@@ -107,15 +107,21 @@ void TestAppOptions::menuItemsAfterExtraction()
     QAction* extract = fixtures::AppFixture::menuAction(frame, ids::ID_EXTRACT_IMAGES_MENU);
     QAction* options = fixtures::AppFixture::menuAction(frame, ids::ID_EXTRACTION_OPTIONS);
     QAction* folder = fixtures::AppFixture::menuAction(frame, ids::ID_OPEN_IMAGE_FOLDER);
-    QVERIFY(extract && options && folder);
+    QAction* browse = fixtures::AppFixture::menuAction(frame, ids::ID_BROWSE_FOLDER);
+    QVERIFY(extract && options && folder && browse);
     QMenu* popup = fixtures::AppFixture::popupHolding(frame, options);
     QCOMPARE(popup, fixtures::AppFixture::popupHolding(frame, extract));
     QCOMPARE(popup->title(), QString::fromUtf8("抓图动作"));
     const QList<QAction*> items = popup->actions();
     const qsizetype at = items.indexOf(extract);
     QCOMPARE(items.value(at + 1), options);
-    QCOMPARE(items.value(at + 2), folder);
+    // Browsing a folder again, with the folders browsed lately under it.
+    QCOMPARE(items.value(at + 2), browse);
+    QVERIFY(items.value(at + 3) && items.value(at + 3)->menu());
+    QCOMPARE(items.value(at + 3)->text(), QString::fromUtf8("最近浏览的文件夹"));
+    QCOMPARE(items.value(at + 4), folder);
     QCOMPARE(options->text(), QString::fromUtf8("提取选项…"));
+    QCOMPARE(browse->text(), QString::fromUtf8("浏览文件夹…"));
     QCOMPARE(folder->text(), QString::fromUtf8("打开图片文件夹"));
     // Neither is on the toolbar.
     QVERIFY(!fixtures::AppFixture::toolbarAction(frame, ids::ID_EXTRACTION_OPTIONS));

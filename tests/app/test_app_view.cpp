@@ -7,13 +7,17 @@
 #include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
 #include "support/Pictures.h"
+#include "support/PromptScript.h"
 #include "support/WidgetProbes.h"
 #include "uikit/StatusBar.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSettings>
@@ -51,6 +55,7 @@ private slots:
     void defaultsWriteNothing();
     void stripOfAThousandsStrongFolder();
     void stripAndStatusFollowTheFolder();
+    void browseFolderAgain();
 
 private:
     std::unique_ptr<COrvaneApp> startOn(const QString& folder, int index);
@@ -415,6 +420,69 @@ void TestAppView::stripAndStatusFollowTheFolder()
     AppFixture::settle(frame);
     QCOMPARE(statusLabel(frame), QStringLiteral("3 / 3  pdf-4.ppm  30 \u00d7 15  100%"));
     QCOMPARE(model->data(model->index(2), Qt::DisplayRole).toString(), QStringLiteral("pdf-4.ppm"));
+}
+
+// An earlier run's pictures seen again without extracting: Ctrl+Shift+O,
+// then after a restart from the folders browsed lately.
+void TestAppView::browseFolderAgain()
+{
+    const QString folder = QFileInfo(m_folder->path()).absoluteFilePath();
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    QVERIFY(writeFile(QDir(other.path()).filePath("pdf-9.ppm"), solidPpm({4, 4}, qRgb(1, 2, 3))));
+    QTemporaryDir gone;
+    QVERIFY(gone.isValid());
+    {
+        fixtures::PromptScript script;
+        script.folderAnswers.push_back(gone.path());
+        script.folderAnswers.push_back(folder + "/missing");
+        script.folderAnswers.push_back(other.path());
+        script.folderAnswers.push_back(folder);
+        auto app = fixtures::AppFixture::startActive();
+        QVERIFY(app);
+        CMainFrame* frame = app->mainFrame();
+        auto* where = frame->messageBar()->findChild<QLabel*>(QStringLiteral("statusLinePane"));
+        QVERIFY(where);
+        for (int i = 0; i < 4; ++i) {
+            fixtures::AppFixture::press(frame, QKeySequence("Ctrl+Shift+O"));
+            AppFixture::settle(frame);
+            if (i == 1) {
+                // A typed path that is no folder is told, and the browse stays.
+                QCOMPARE(frame->messageBar()->messageText(),
+                         QString::fromUtf8("不是文件夹：%1/missing").arg(folder));
+                QCOMPARE(frame->document()->imageFolder(),
+                         QFileInfo(gone.path()).absoluteFilePath());
+            }
+        }
+        QCOMPARE(script.folderTitles, QStringList(4, QString::fromUtf8("浏览文件夹")));
+        // The prompt starts at the folder browsed last.
+        QCOMPARE(script.folderStarts.value(0), QString());
+        QCOMPARE(script.folderStarts.value(3), QFileInfo(other.path()).absoluteFilePath());
+        QCOMPARE(frame->document()->imageFolder(), folder);
+        QCOMPARE(where->text(), QStringLiteral("1 / 3  pdf-1.ppm  1500 \u00d7 1000  100%"));
+        frame->close();
+        app->saveProfileSettings();
+    }
+    QVERIFY(gone.remove());
+
+    auto app = fixtures::AppFixture::startActive();
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    // Start-up still shows nothing.
+    QCOMPARE(frame->document()->imageFolder(), QString());
+    auto* recent = frame->findChild<QMenu*>(QStringLiteral("recentFolders"));
+    QVERIFY(recent);
+    emit recent->aboutToShow();
+    // Newest first; a folder that is gone is not offered.
+    QStringList texts;
+    for (const QAction* item : recent->actions())
+        texts << item->text();
+    QCOMPARE(texts,
+             (QStringList{"&1 " + folder, "&2 " + QFileInfo(other.path()).absoluteFilePath()}));
+    recent->actions().at(1)->trigger();
+    AppFixture::settle(frame);
+    QCOMPARE(frame->document()->imageFolder(), QFileInfo(other.path()).absoluteFilePath());
+    QCOMPARE(frame->document()->imageIndex(), 1);
 }
 
 QTEST_MAIN(TestAppView)

@@ -17,6 +17,7 @@ private slots:
     void zoomParsesOrIsNatural();
     void defaultsAreNotWritten();
     void recentFilesCutAndUnique();
+    void recentFoldersNewestFirst();
     void goneFoldersReadAsNone();
     void lastTypeReadOrJpg_data();
     void lastTypeReadOrJpg();
@@ -118,6 +119,21 @@ void TestSettings::recentFilesCutAndUnique()
     store.beginGroup(Settings::Keys::kRecentFiles);
     QCOMPARE(store.childKeys(), QStringList{"File1"});
     store.endGroup();
+}
+
+void TestSettings::recentFoldersNewestFirst()
+{
+    QSettings store(path(), QSettings::IniFormat);
+    Settings settings(store);
+    QCOMPARE(settings.recentFolders(), QStringList());
+    for (const char* folder : {"/a", "/b", "/c", "/a", "/d", "/e", "/f"})
+        settings.addRecentFolder(QString::fromLatin1(folder));
+    // Again first when browsed again, and the oldest drop off past five.
+    QCOMPARE(settings.recentFolders(), (QStringList{"/f", "/e", "/d", "/a", "/c"}));
+    // A list edited by hand reads cut and without repeats or blanks.
+    store.setValue(Settings::Keys::kRecentFolders,
+                   QStringList{"/x", "", "/x", "/y", "/1", "/2", "/3", "/4"});
+    QCOMPARE(settings.recentFolders(), (QStringList{"/x", "/y", "/1", "/2", "/3"}));
 }
 
 void TestSettings::goneFoldersReadAsNone()
