@@ -145,6 +145,7 @@ void CMainFrame::refreshChecks()
     check(ids::ID_VIEW_FIT, m_view->zoom().mode() == ZoomModel::Mode::Fit);
     check(ids::ID_VIEW_FULL_SCREEN, isFullScreen());
     check(ids::ID_VIEW_THUMBNAILS, isThumbnailStripShown());
+    check(ids::ID_VIEW_SMOOTH_ZOOM, m_view->smoothZoom());
 }
 
 void CMainFrame::toggleFullScreen()

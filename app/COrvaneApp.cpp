@@ -66,6 +66,7 @@ bool COrvaneApp::InitInstance(const ShellCommand& command)
     COrvaneView* view = m_mainFrame->view();
     view->extraction().setSettings(m_settings.get());
     view->setZoom(m_zoom);
+    view->setSmoothZoom(m_smoothZoom);
     m_mainFrame->setThumbnailStripShown(m_thumbnailStrip);
     m_docManager =
         std::make_unique<SingleDocManager>(*m_mainFrame->document(), *m_mainFrame, m_recentFiles,
@@ -99,6 +100,7 @@ void COrvaneApp::loadProfileSettings()
     m_recentFiles.setEntries(m_settings->recentFiles());
     m_zoom = m_settings->zoom();
     m_thumbnailStrip = m_settings->thumbnailStripShown();
+    m_smoothZoom = m_settings->smoothZoom();
 }
 
 void COrvaneApp::saveProfileSettings() const
@@ -109,6 +111,7 @@ void COrvaneApp::saveProfileSettings() const
     if (m_mainFrame) {
         m_settings->setZoom(m_mainFrame->view()->zoom());
         m_settings->setThumbnailStripShown(m_mainFrame->isThumbnailStripShown());
+        m_settings->setSmoothZoom(m_mainFrame->view()->smoothZoom());
     }
     m_settings->sync();
 }

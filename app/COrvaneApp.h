@@ -44,6 +44,7 @@ private:
     RecentFileList m_recentFiles;
     ZoomModel m_zoom;
     bool m_thumbnailStrip = false;
+    bool m_smoothZoom = false;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<SingleDocManager> m_docManager;
 };

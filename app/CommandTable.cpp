@@ -92,6 +92,10 @@ const std::vector<Command>& commands()
             .inMenu(Menu::View, "缩小")
             .withKeys("Ctrl+-")
             .handledBy(&COrvaneView::OnZoomOut),
+        command(ids::ID_VIEW_SMOOTH_ZOOM, "放大时平滑图片，而不是显示清晰的像素块\n平滑放大")
+            .inMenu(Menu::View, "平滑放大")
+            .asToggle()
+            .handledBy(&COrvaneView::OnSmoothZoom),
         // Esc leaves full screen as well (the main window's own key).
         command(ids::ID_VIEW_FULL_SCREEN, "切换全屏显示\n全屏")
             .inMenu(Menu::View, "全屏", true)

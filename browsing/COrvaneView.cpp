@@ -139,7 +139,8 @@ void COrvaneView::OnDraw(QPainter& painter)
 // Natural and zoomed pictures start at the origin and scroll; a fitted one
 // is centred and has no bars. A smaller copy is drawn as it is; a picture
 // zoomed past 100 % is enlarged by the painter, pixel by pixel, over what
-// is exposed only, and so is one whose smaller copy is still being made.
+// is exposed only (nearest neighbour, so that pixels show as blocks, unless
+// smoothing is on), and so is one whose smaller copy is still being made.
 void COrvaneView::drawImage(QPainter& painter, const DisplayImage& image,
                             const DisplayImage* scaled)
 {
@@ -159,6 +160,7 @@ void COrvaneView::drawImage(QPainter& painter, const DisplayImage& image,
     } else {
         if (factor != 1.0)
             painter.scale(factor, factor);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, m_smoothZoom && factor > 1.0);
         image.draw(painter);
     }
     painter.restore();

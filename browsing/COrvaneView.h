@@ -73,6 +73,11 @@ public:
     void OnZoomOut();
     const ZoomModel& zoom() const { return m_zoom; }
     void setZoom(const ZoomModel& zoom);
+    // Above 100 % each picture pixel is a sharp block unless smoothing is
+    // on (平滑放大); below it the picture is always smoothed.
+    void OnSmoothZoom() { setSmoothZoom(!m_smoothZoom); }
+    bool smoothZoom() const { return m_smoothZoom; }
+    void setSmoothZoom(bool smooth);
     // Copies the shown picture, whole and at its own size, to the
     // clipboard; nothing while none is shown.
     void OnEditCopy();
@@ -145,6 +150,7 @@ private:
     std::unique_ptr<FolderExtraction> m_extraction;
     BarSync m_barSync = BarSync::InStep;
     ZoomModel m_zoom;
+    bool m_smoothZoom = false;
     // The size of the picture the last draw showed, for the zoom commands.
     QSize m_shownPicture;
     QString m_statusLine;

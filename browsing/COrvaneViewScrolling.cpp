@@ -47,6 +47,14 @@ void COrvaneView::OnZoomIn()
     zoomAround(true, zoomCursor());
 }
 
+void COrvaneView::setSmoothZoom(bool smooth)
+{
+    if (smooth == m_smoothZoom)
+        return;
+    m_smoothZoom = smooth;
+    viewport()->update();
+}
+
 void COrvaneView::OnZoomOut()
 {
     zoomAround(false, zoomCursor());

@@ -48,4 +48,5 @@ constexpr int ID_VIEW_THUMBNAILS = 32815;
 constexpr int ID_FIRST_IMAGE = 32816;
 constexpr int ID_LAST_IMAGE = 32817;
 constexpr int ID_BROWSE_FOLDER = 32818;
+constexpr int ID_VIEW_SMOOTH_ZOOM = 32819;
 } // namespace ids

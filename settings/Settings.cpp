@@ -177,6 +177,19 @@ void Settings::setThumbnailStripShown(bool shown)
         m_store.remove(key(Keys::kThumbnailStrip));
 }
 
+bool Settings::smoothZoom() const
+{
+    return boolValue(m_store, Keys::kSmoothZoom);
+}
+
+void Settings::setSmoothZoom(bool smooth)
+{
+    if (smooth)
+        m_store.setValue(key(Keys::kSmoothZoom), true);
+    else
+        m_store.remove(key(Keys::kSmoothZoom));
+}
+
 QStringList Settings::recentFiles() const
 {
     QStringList files;

@@ -47,6 +47,8 @@ public:
     void setZoom(const ZoomModel& zoom);
     bool thumbnailStripShown() const;
     void setThumbnailStripShown(bool shown);
+    bool smoothZoom() const;
+    void setSmoothZoom(bool smooth);
 
     // The recent-file list, newest first, at most kRecentFileCount entries.
     static constexpr int kRecentFileCount = 4;
@@ -82,6 +84,7 @@ public:
         // "fit", a zoom factor, or absent for the natural size.
         static constexpr const char* kZoom = "View/Zoom";
         static constexpr const char* kThumbnailStrip = "View/ThumbnailStrip";
+        static constexpr const char* kSmoothZoom = "View/SmoothZoom";
         // A list of full paths, newest first.
         static constexpr const char* kRecentFolders = "Browse/RecentFolders";
         // The recent-file list's group, its entries "File1" to "File4".

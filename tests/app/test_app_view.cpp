@@ -99,8 +99,9 @@ void TestAppView::viewMenuHoldsTheCommands()
     QStringList items;
     for (QAction* item : view->actions())
         items.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(items, (QStringList{"第一张图片", "最后一张图片", "-", "适合窗口", "实际大小", "放大",
-                                 "缩小", "-", "全屏", "-", "缩略图栏", "-", "复制图片"}));
+    QCOMPARE(items,
+             (QStringList{"第一张图片", "最后一张图片", "-", "适合窗口", "实际大小", "放大", "缩小",
+                          "平滑放大", "-", "全屏", "-", "缩略图栏", "-", "复制图片"}));
     const struct
     {
         int id;
@@ -113,6 +114,7 @@ void TestAppView::viewMenuHoldsTheCommands()
         {ids::ID_VIEW_NATURAL, "Ctrl+0", false},
         {ids::ID_VIEW_ZOOM_IN, "Ctrl+=; Ctrl++", false},
         {ids::ID_VIEW_ZOOM_OUT, "Ctrl+-", false},
+        {ids::ID_VIEW_SMOOTH_ZOOM, "", true},
         {ids::ID_VIEW_FULL_SCREEN, "F11", true},
         {ids::ID_VIEW_THUMBNAILS, "", true},
         {ids::ID_EDIT_COPY, "Ctrl+C; Ctrl+Ins", false},
@@ -289,6 +291,8 @@ void TestAppView::zoomAndStripAreRemembered()
         frame->action(ids::ID_VIEW_THUMBNAILS)->trigger();
         QVERIFY(frame->isThumbnailStripShown());
         QVERIFY(frame->action(ids::ID_VIEW_THUMBNAILS)->isChecked());
+        fixtures::AppFixture::menuAction(frame, ids::ID_VIEW_SMOOTH_ZOOM)->trigger();
+        QVERIFY(frame->view()->smoothZoom());
         frame->close();
         app->saveProfileSettings();
     }
@@ -296,6 +300,7 @@ void TestAppView::zoomAndStripAreRemembered()
         QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
         QCOMPARE(settings.value("View/Zoom").toString(), QStringLiteral("fit"));
         QCOMPARE(settings.value("View/ThumbnailStrip").toBool(), true);
+        QCOMPARE(settings.value("View/SmoothZoom").toBool(), true);
     }
     auto app = fixtures::AppFixture::startActive();
     QVERIFY(app);
@@ -304,16 +309,20 @@ void TestAppView::zoomAndStripAreRemembered()
     QVERIFY(frame->action(ids::ID_VIEW_FIT)->isChecked());
     QVERIFY(frame->isThumbnailStripShown());
     QVERIFY(frame->thumbnailStrip()->isVisible());
+    QVERIFY(frame->view()->smoothZoom());
 
     // Back to the defaults, and the entries go.
     fixtures::AppFixture::press(frame, QKeySequence("Ctrl+0"));
     frame->action(ids::ID_VIEW_THUMBNAILS)->trigger();
+    frame->action(ids::ID_VIEW_SMOOTH_ZOOM)->trigger();
+    QVERIFY(!frame->view()->smoothZoom());
     QVERIFY(!frame->isThumbnailStripShown());
     frame->close();
     app->saveProfileSettings();
     QSettings settings(fixtures::AppFixture::organization(), fixtures::AppFixture::appName());
     QVERIFY(!settings.contains("View/Zoom"));
     QVERIFY(!settings.contains("View/ThumbnailStrip"));
+    QVERIFY(!settings.contains("View/SmoothZoom"));
 }
 
 void TestAppView::defaultsWriteNothing()

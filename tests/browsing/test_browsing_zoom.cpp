@@ -55,6 +55,7 @@ private slots:
     void naturalSizeIsTheDefault();
     void ctrlWheelZoomsAroundThePointer();
     void zoomOutStepsDrawSmaller();
+    void zoomedInPixelsAreSharpBlocks();
     void zoomKeepsNeighboursPreloaded();
     void whereTextFollowsTheBrowse();
 
@@ -233,6 +234,36 @@ void TestBrowsingZoom::zoomOutStepsDrawSmaller()
     if (image.height() > 150)
         QCOMPARE(image.pixel(10, 150), empty);
     QVERIFY(m_view->statusLine().endsWith(QStringLiteral("  50%")));
+}
+
+// At 800 % a 4 x 4 picture is 32 x 32 device pixels of sharp 8 x 8 blocks,
+// as scans and pixel art are looked at; 平滑放大 smooths them again.
+void TestBrowsingZoom::zoomedInPixelsAreSharpBlocks()
+{
+    const auto colour = [](int x, int y) { return qRgb(x * 60 + 10, y * 60 + 10, (x + y) * 30); };
+    QVERIFY(!writeImage("pdf-1.ppm", ppm({4, 4}, colour)).isEmpty());
+    showFolder(1);
+    shown(*m_view);
+    ZoomModel zoom;
+    zoom.setFixed(8.0);
+    m_view->setZoom(zoom);
+    const auto unlikeBlocks = [&colour](const QImage& image) {
+        int unlike = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                unlike += image.pixel(x, y) != colour(x / 8, y / 8);
+        return unlike;
+    };
+    const QImage sharp = shown(*m_view);
+    QVERIFY(m_view->statusLine().endsWith(QStringLiteral("  800%")));
+    QCOMPARE(unlikeBlocks(sharp), 0);
+    QCOMPARE(sharp.pixel(32, 5), background(*m_view));
+
+    m_view->setSmoothZoom(true);
+    // Blended across every seam between blocks.
+    QVERIFY(unlikeBlocks(shown(*m_view)) > 3 * 32);
+    m_view->setSmoothZoom(false);
+    QCOMPARE(unlikeBlocks(shown(*m_view)), 0);
 }
 
 // A zoom change keeps the decoded neighbours, and a step in fit mode to a
