@@ -86,7 +86,7 @@ CMainFrame::CMainFrame(COrvaneApp* application, QWidget* parent)
     setAcceptDrops(true);
     connect(this, &CMainFrame::commandHandled, this, &CMainFrame::refreshCommandStates);
     m_recentFolders = new RecentFolders(
-        *m_document, [this] { return m_application ? m_application->settings() : nullptr; }, this);
+        *m_document, [this] { return settings(); }, this);
     connect(m_recentFolders, &RecentFolders::chosen, this, &CMainFrame::showFolder);
 }
 
@@ -346,7 +346,7 @@ void CMainFrame::exitApplication()
 
 void CMainFrame::editExtractionOptions()
 {
-    if (Settings* settings = m_application ? m_application->settings() : nullptr)
+    if (Settings* settings = this->settings())
         ExtractionOptionsDialog::editStored(this, *settings);
 }
 
@@ -360,9 +360,7 @@ void CMainFrame::openImageFolder()
 
 void CMainFrame::browseFolder()
 {
-    const QStringList recent = m_application && m_application->settings()
-                                   ? m_application->settings()->recentFolders()
-                                   : QStringList();
+    const QStringList recent = settings() ? settings()->recentFolders() : QStringList();
     const std::optional<QString> folder = ModalPrompts::folder(
         QString::fromUtf8(uitext::kBrowseFolderTitle), recent.value(0, m_document->imageFolder()));
     if (folder && !folder->isEmpty())
@@ -379,6 +377,11 @@ void CMainFrame::showFolder(const QString& folder)
         return;
     }
     m_document->browse(info.absoluteFilePath(), 1);
+}
+
+Settings* CMainFrame::settings() const
+{
+    return m_application ? m_application->settings() : nullptr;
 }
 
 bool CMainFrame::hasImageFolder() const

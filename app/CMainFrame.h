@@ -15,6 +15,7 @@ class QMimeData;
 class QTimer;
 class QToolBar;
 class RecentFolders;
+class Settings;
 class StatusBar;
 class ThumbnailStrip;
 
@@ -86,6 +87,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The program's settings; nullptr without an application.
+    Settings* settings() const;
     bool runHandler(int id);
     void buildActions();
     void buildMenus();
