@@ -56,6 +56,7 @@ QString ExtractArguments::usage(const QString& program)
                "  --jpeg-quality N        JPEG 质量 1-100\n"
                "  --page-names            文件名包含页码\n"
                "  --skip-repeated         跳过重复的图片\n"
+               "  --as-on-page            按页面上的样子保存（蒙版、方向、分辨率、颜色配置文件）\n"
                "  --skip-smaller N        跳过小于 N 像素的图片\n"
                "  --password-file 文件    加密 PDF 的密码，在文件的第一行\n"
                "  --jobs N                同时提取的 PDF 数（默认：处理器核心数）\n"
@@ -153,6 +154,8 @@ ExtractArguments ExtractArguments::parse(const QStringList& arguments)
             parsed.options.keepJpeg = true;
         } else if (name == QLatin1String("--page-names")) {
             parsed.options.pageNames = true;
+        } else if (name == QLatin1String("--as-on-page")) {
+            parsed.options.asOnPage = true;
         } else if (name == QLatin1String("--skip-repeated")) {
             parsed.options.skipDuplicates = true;
         } else if (name == QLatin1String("--recursive")) {

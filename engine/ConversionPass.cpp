@@ -3,6 +3,8 @@
 #include "engine/ConversionRules.h"
 #include "engine/Logging.h"
 #include "engine/OutputTypeInfo.h"
+#include "engine/PageLook.h"
+#include "engine/PageLookSave.h"
 #include "imageio/FreeImageBitmap.h"
 #include "imageio/NetpbmFile.h"
 #include "imageio/RowConversion.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QThread>
 #include <algorithm>
@@ -121,8 +124,16 @@ FileOutcome failed(const FoundFile& file, Failure failure)
 }
 
 // A JPEG of the tool's, kept byte for byte under the type's name.
-FileOutcome keepJpeg(const FoundFile& toolFile, const QString& outputPath)
+FileOutcome keepJpeg(const FoundFile& toolFile, const QString& outputPath, const PageLook* look)
 {
+    if (look) {
+        const Expected<void> kept = PageLookSave::keepJpeg(toolFile, outputPath, *look);
+        if (!kept)
+            return failed(toolFile, kept.failure());
+        FileOutcome outcome{toolFile.name, FileOutcome::Kind::Converted, {}};
+        outcome.keptAsIs = true;
+        return outcome;
+    }
     std::error_code error;
     std::filesystem::rename(Paths::toFilesystem(toolFile.path), Paths::toFilesystem(outputPath),
                             error);
@@ -167,17 +178,24 @@ FileOutcome convertOne(const OutputTypeInfo& type, const ConversionChoices& choi
     const QString outputName = outputNameOf(type, toolFile);
     const bool inPlace = outputName == toolFile.name;
     const QString outputPath = QDir(outputFolder).filePath(outputName);
+    const PageLook* look = choices.looks ? choices.looks->find(toolFile) : nullptr;
     if (ConversionRules::isToolJpeg(toolFile) && choices.keepJpeg && type.format == FIF_JPEG &&
-        ConversionRules::keepsAsIs(toolFile.path))
-        return keepJpeg(toolFile, outputPath);
+        ConversionRules::keepsAsIs(toolFile.path) && (!look || !look->masks()))
+        return keepJpeg(toolFile, outputPath, look);
 
     // PNG and JPEG of the tool's raw Netpbm files go a batch of rows at a
     // time; the rest is loaded whole.
+    // A picture that stands on its page as stored goes by rows too, with
+    // its resolution there.
     std::optional<Expected<void>> saved;
-    if (!ConversionRules::isToolJpeg(toolFile))
-        saved = RowConversion::convert(toolFile.path,
-                                       ConversionRules::rowTarget(type, choices, toolFile),
-                                       outputPath, &cancel);
+    if (!ConversionRules::isToolJpeg(toolFile) && (!look || PageLookSave::goesByRows(*look))) {
+        RowConversion::Target target = ConversionRules::rowTarget(type, choices, toolFile);
+        if (look)
+            PageLookSave::setResolution(*look, &target);
+        saved = RowConversion::convert(toolFile.path, target, outputPath, &cancel);
+    }
+    if (!saved && look)
+        saved = PageLookSave::convert(type, choices, toolFile, *look, outputPath, cancel);
     if (!saved)
         saved = convertWhole(type, choices, toolFile, outputPath, cancel);
     if (!*saved) {
@@ -191,6 +209,14 @@ FileOutcome convertOne(const OutputTypeInfo& type, const ConversionChoices& choi
             qCDebug(lcEngine) << "converted, but the tool file stays:" << removed.failure().text();
     }
     FileOutcome outcome{toolFile.name, FileOutcome::Kind::Converted, {}};
+    // The mask is in the picture now.
+    if (look && !look->maskPath.isEmpty()) {
+        const Expected<void> removed = Paths::removeFile(look->maskPath);
+        if (removed)
+            outcome.mergedMask = QFileInfo(look->maskPath).fileName();
+        else
+            qCDebug(lcEngine) << "merged, but the mask file stays:" << removed.failure().text();
+    }
     outcome.bilevelAsPng = ConversionRules::isBilevelAsPng(type, toolFile);
     return outcome;
 }

@@ -47,6 +47,8 @@ public:
         // of the tool's kept as it is.
         bool bilevelAsPng = false;
         bool keptAsIs = false;
+        // The tool file of its mask, now in it and gone.
+        QString mergedMask = {};
     };
 
     // `workers` is capped at the number of cores and at the number of

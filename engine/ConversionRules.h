@@ -7,6 +7,9 @@
 #include "system/FileFinder.h"
 
 #include <QString>
+#include <memory>
+
+class PageLooks;
 
 // How one tool file is saved: the choices of the run that bear on a
 // single picture, apart from the loading and saving themselves.
@@ -18,6 +21,8 @@ struct ConversionChoices
     // The tool's JPEG files (written with -j) are kept as the PDF holds
     // them, where they can be drawn as they are.
     bool keepJpeg = false;
+    // Each picture saved as its page shows it, where its look is known.
+    std::shared_ptr<const PageLooks> looks;
 };
 
 namespace ConversionRules {

@@ -4,6 +4,7 @@
 #include "engine/ConversionPass.h"
 #include "engine/ConversionRules.h"
 #include "engine/OutputTypeInfo.h"
+#include "engine/PageLookup.h"
 #include "engine/SkipRemoval.h"
 #include "engine/StagingFolder.h"
 #include "engine/ToolFollower.h"
@@ -144,14 +145,25 @@ void ExtractionJob::launched()
     };
     m_run = std::move(**run);
     m_tool = m_run.get();
+    // How the pictures stand on their pages is found while the tool writes
+    // them.
+    if (m_request.options.asOnPage && m_request.type != OutputType::Pbm) {
+        const ExtractionOptions& options = m_launch->toolRequest().options;
+        m_lookup =
+            std::make_unique<PageLookup>(toolPath, m_launch->toolRequest().pdfPath,
+                                         options.searchedFirstPage(), options.searchedLastPage());
+        m_lookup->start();
+    }
     follow(*m_tool);
 }
 
 void ExtractionJob::follow(ToolRun& tool)
 {
     const OutputTypeInfo* type = OutputTypes::info(m_request.type);
+    // A picture whose mask is another file of the run, or the picture of
+    // a mask, is converted once both are written and the pages are read.
     if (m_request.type != OutputType::Pbm && type &&
-        !ToolFileSelection::isActive(selectionChoices())) {
+        !ToolFileSelection::isActive(selectionChoices()) && !m_request.options.asOnPage) {
         m_behind =
             std::make_unique<ConversionBehindTool>(m_request.type, m_request.outputFolder,
                                                    m_before.keys(), conversionChoices(), m_workers);
@@ -233,8 +245,24 @@ void ExtractionJob::rerunEnded()
     removeSkipped();
 }
 
+void ExtractionJob::lookedUp()
+{
+    if (m_cancelRequested) {
+        conclude();
+        return;
+    }
+    removeSkipped();
+}
+
 void ExtractionJob::removeSkipped()
 {
+    if (m_lookup && !m_lookup->isFinished()) {
+        connect(m_lookup.get(), &PageLookup::finished, this, &ExtractionJob::lookedUp,
+                Qt::UniqueConnection);
+        return;
+    }
+    const std::shared_ptr<PageLooks> looks =
+        m_lookup && m_lookup->outcome() && *m_lookup->outcome() ? **m_lookup->outcome() : nullptr;
     // What the tool failed to write stays as it is, for the user to see;
     // what was converted behind the tool is done.
     const QStringList& notWritten = m_outcome.tool.notWritten;
@@ -254,7 +282,8 @@ void ExtractionJob::removeSkipped()
     const QSet<QString> written(m_outcome.tool.written.cbegin(), m_outcome.tool.written.cend());
     QList<FoundFile> ofThisRun;
     for (const FoundFile& file : std::as_const(m_toolFiles)) {
-        if (!file.isFolder && written.contains(file.name))
+        // A mask is no picture of its own: it goes with its picture.
+        if (!file.isFolder && written.contains(file.name) && !(looks && looks->isMask(file)))
             ofThisRun << file;
     }
     m_skips = std::make_unique<SkipRemoval>(ofThisRun, choices);
@@ -282,9 +311,16 @@ void ExtractionJob::skippedRemoved()
 
 void ExtractionJob::startPass()
 {
+    ConversionChoices choices = conversionChoices();
+    if (m_lookup && m_lookup->outcome() && *m_lookup->outcome()) {
+        const std::shared_ptr<PageLooks>& looks = **m_lookup->outcome();
+        const QStringList& written = m_outcome.tool.written;
+        m_toolFiles = looks->bind(m_toolFiles, QSet<QString>(written.cbegin(), written.cend()));
+        choices.looks = looks;
+    }
     m_pass = std::make_unique<ConversionPass>(m_request.type, m_request.outputFolder, m_toolFiles,
                                               m_workers);
-    m_pass->setChoices(conversionChoices());
+    m_pass->setChoices(choices);
     connect(m_pass.get(), &ConversionPass::progressed, this, &ExtractionJob::conversionHandled);
     connect(m_pass.get(), &ConversionPass::finished, this, &ExtractionJob::conclude);
     emit progressed();
@@ -298,6 +334,9 @@ void ExtractionJob::cancel()
     m_cancelRequested = true;
     if (m_behind)
         m_behind->cancel();
+    // It runs beside the steps; the job waits for it only to convert.
+    if (m_lookup)
+        m_lookup->cancel();
     // The step at work; those after it never start.
     for (ExtractionStep* step : std::initializer_list<ExtractionStep*>{
              m_pass.get(), m_skips.get(), m_rerun.get(), m_follower.get(), m_launch.get()}) {
@@ -372,6 +411,7 @@ void ExtractionJob::tally()
                 tally.bilevelAsPng += outcome.bilevelAsPng ? 1 : 0;
                 tally.jpegKept += outcome.keptAsIs ? 1 : 0;
                 kept.remove(outcome.name);
+                kept.remove(outcome.mergedMask);
             } else if (outcome.kind == ConversionPass::FileOutcome::Kind::Failed &&
                        ofThisRun.contains(outcome.name)) {
                 tally.failures << outcome;

@@ -17,6 +17,7 @@
 
 class ConversionBehindTool;
 class ConversionPass;
+class PageLookup;
 class SkipRemoval;
 class ToolFollower;
 class ToolLaunch;
@@ -82,6 +83,7 @@ private:
     void follow(ToolRun& tool);
     void followed();
     void rerunEnded();
+    void lookedUp();
     void removeSkipped();
     void skippedRemoved();
     void startPass();
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<ConversionBehindTool> m_behind;
     std::unique_ptr<ToolFollower> m_follower;
     std::unique_ptr<PlainRerun> m_rerun;
+    std::unique_ptr<PageLookup> m_lookup;
     std::unique_ptr<SkipRemoval> m_skips;
     std::unique_ptr<ConversionPass> m_pass;
 

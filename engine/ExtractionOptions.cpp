@@ -7,7 +7,8 @@ bool ExtractionOptions::operator==(const ExtractionOptions& other) const
     return pages == other.pages && firstPage == other.firstPage && lastPage == other.lastPage &&
            keepJpeg == other.keepJpeg && jpegQuality == other.jpegQuality &&
            pageNames == other.pageNames && skipDuplicates == other.skipDuplicates &&
-           skipSmall == other.skipSmall && smallSize == other.smallSize;
+           skipSmall == other.skipSmall && smallSize == other.smallSize &&
+           asOnPage == other.asOnPage;
 }
 
 ExtractionOptions ExtractionOptions::normalized() const

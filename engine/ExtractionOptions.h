@@ -35,6 +35,10 @@ struct ExtractionOptions
     bool skipDuplicates = false;
     bool skipSmall = false;
     int smallSize = kDefaultSmallSize;
+    // Each picture saved as the page shows it: its mask merged into it,
+    // turned upright, with its resolution on the page and its colour
+    // profile (engine/PageLook.h).
+    bool asOnPage = false;
 
     bool operator==(const ExtractionOptions& other) const;
     bool operator!=(const ExtractionOptions& other) const { return !(*this == other); }

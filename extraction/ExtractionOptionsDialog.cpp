@@ -29,6 +29,8 @@ ExtractionOptionsDialog::ExtractionOptionsDialog(QWidget* parent) : QDialog(pare
     quality->setRange(ExtractionOptions::kLibraryQuality, ExtractionOptions::kMaxQuality);
     quality->setSpecialValueText(QString::fromUtf8(uitext::kLibraryQuality));
     as<QSpinBox>(m_controls, ids::IDC_SMALL_SIZE)->setRange(1, ExtractionOptions::kMaxSmallSize);
+    as<QCheckBox>(m_controls, ids::IDC_AS_ON_PAGE)
+        ->setToolTip(QString::fromUtf8(uitext::kAsOnPageTip));
 
     // The last page never comes before the first.
     connect(as<QSpinBox>(m_controls, ids::IDC_FIRST_PAGE), &QSpinBox::valueChanged, this,
@@ -92,6 +94,7 @@ void ExtractionOptionsDialog::setOptions(const ExtractionOptions& given)
     as<QCheckBox>(m_controls, ids::IDC_SKIP_DUPLICATES)->setChecked(options.skipDuplicates);
     as<QCheckBox>(m_controls, ids::IDC_SKIP_SMALL)->setChecked(options.skipSmall);
     as<QSpinBox>(m_controls, ids::IDC_SMALL_SIZE)->setValue(options.smallSize);
+    as<QCheckBox>(m_controls, ids::IDC_AS_ON_PAGE)->setChecked(options.asOnPage);
     updateEnabled();
 }
 
@@ -110,6 +113,7 @@ ExtractionOptions ExtractionOptionsDialog::options() const
     options.skipDuplicates = as<QCheckBox>(m_controls, ids::IDC_SKIP_DUPLICATES)->isChecked();
     options.skipSmall = as<QCheckBox>(m_controls, ids::IDC_SKIP_SMALL)->isChecked();
     options.smallSize = as<QSpinBox>(m_controls, ids::IDC_SMALL_SIZE)->value();
+    options.asOnPage = as<QCheckBox>(m_controls, ids::IDC_AS_ON_PAGE)->isChecked();
     return options.normalized();
 }
 

@@ -42,11 +42,16 @@ Expected<void> encodeBatches(Netpbm::RowReader& reader, Encoder& encoder, Take t
 // are the bitmap's scan lines before FreeImage's order is put on them, so
 // only a bitmap's bits need turning round (the file has 1 for black, the
 // bitmap index 0).
-Expected<void> toPng(Netpbm::RowReader& reader, const Netpbm::Header& header, ReplacingFile& file)
+Expected<void> toPng(Netpbm::RowReader& reader, const Netpbm::Header& header, const Target& target,
+                     ReplacingFile& file)
 {
     const FreeImageBitmap shape = Netpbm::allocateFor(header, false);
     if (!shape)
         return Failure::ofErrno(QStringLiteral("no memory for the bitmap"), ENOMEM);
+    if (target.dotsPerMeterX && target.dotsPerMeterY) {
+        FreeImage_SetDotsPerMeterX(shape.get(), target.dotsPerMeterX);
+        FreeImage_SetDotsPerMeterY(shape.get(), target.dotsPerMeterY);
+    }
     const PngWriter::Deflate deflate =
         PngWriter::fitsWhole(reader.rowBytes(), size_t(header.height))
             ? PngWriter::Deflate::Whole
@@ -92,12 +97,16 @@ void toRgb(const Netpbm::Header& header, const unsigned char* row, unsigned char
         out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = row[x];
 }
 
-Expected<void> toJpeg(Netpbm::RowReader& reader, const Netpbm::Header& header, int flags,
+Expected<void> toJpeg(Netpbm::RowReader& reader, const Netpbm::Header& header, const Target& target,
                       ReplacingFile& file)
 {
+    JpegWriter::Picture picture{unsigned(header.width), unsigned(header.height)};
+    if (target.dotsPerMeterX && target.dotsPerMeterY) {
+        picture.dotsPerMeterX = target.dotsPerMeterX;
+        picture.dotsPerMeterY = target.dotsPerMeterY;
+    }
     JpegWriter::Encoder encoder(
-        {unsigned(header.width), unsigned(header.height)},
-        JpegWriter::Settings::fromFreeImageFlags(flags),
+        picture, JpegWriter::Settings::fromFreeImageFlags(target.flags),
         [&file](const unsigned char* data, size_t size) { return file.write(data, qint64(size)); });
     const auto failed = [&]() -> Failure {
         if (!file.flushed())
@@ -150,9 +159,8 @@ std::optional<Expected<void>> convert(const QString& source, const Target& targe
     if (Expected<void> opened = file.open(); !opened)
         return opened;
     Netpbm::RowReader reader(input->descriptor(), *header, cancel, batchBytes);
-    const Expected<void> written = target.format == FIF_PNG
-                                       ? toPng(reader, *header, file)
-                                       : toJpeg(reader, *header, target.flags, file);
+    const Expected<void> written = target.format == FIF_PNG ? toPng(reader, *header, target, file)
+                                                            : toJpeg(reader, *header, target, file);
     if (!written)
         return written;
     return file.commit();

@@ -28,6 +28,10 @@ struct Target
     int flags = 0; // FreeImage's save flags for the format
     // Saved from a 24-bit copy of the picture, as JPEG is.
     bool from24Bits = false;
+    // The resolution the file gives, in dots per metre; 0 for the 72 dots
+    // per inch a bitmap FreeImage allocates has.
+    unsigned dotsPerMeterX = 0;
+    unsigned dotsPerMeterY = 0;
 };
 
 // Whether a file with this header is converted to `target` here.

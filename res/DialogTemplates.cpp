@@ -38,7 +38,8 @@ const DialogTemplate& DialogTemplates::extractionOptions()
         "提取选项",
         "MS Shell Dlg",
         270,
-        176,
+        // One row taller than the classic box, for 按页面上的样子保存.
+        192,
         {
             {ids::IDOK, Kind::DefPushButton, "确定", 213, 7, 50, 14},
             {ids::IDCANCEL, Kind::PushButton, "取消", 213, 24, 50, 14},
@@ -59,6 +60,7 @@ const DialogTemplate& DialogTemplates::extractionOptions()
             {ids::IDC_SKIP_SMALL, Kind::AutoCheckBox, "跳过小于", 7, 138, 44, 10},
             {ids::IDC_SMALL_SIZE, Kind::SpinBox, "", 53, 136, 44, 14, "最小像素数"},
             {kNoId, Kind::Text, "像素的图片", 101, 139, 60, 9},
+            {ids::IDC_AS_ON_PAGE, Kind::AutoCheckBox, "按页面上的样子保存", 7, 158, 200, 10},
         },
     };
     return dialog;
@@ -72,7 +74,7 @@ const DialogTemplate& DialogTemplates::aboutBox()
         235,
         // Taller than the classic box by two paragraphs: the extraction
         // choices and viewing.
-        282,
+        298,
         {
             {kNoId, Kind::Icon, uitext::kIconPath, 11, 17, 20, 20, "Orvane 图标"},
             {kNoId, Kind::Text, "Orvane " ORVANE_VERSION " 版", 40, 10, 119, 8},
@@ -89,8 +91,8 @@ const DialogTemplate& DialogTemplates::aboutBox()
              "\"下一图片\""
              "依次显示各个图片。",
              40, 109, 174, 24},
-            {kNoId, Kind::Text, uitext::kAboutOptionsParagraph, 40, 135, 174, 80},
-            {kNoId, Kind::Text, uitext::kAboutViewingParagraph, 40, 217, 174, 58},
+            {kNoId, Kind::Text, uitext::kAboutOptionsParagraph, 40, 135, 174, 96},
+            {kNoId, Kind::Text, uitext::kAboutViewingParagraph, 40, 233, 174, 58},
         },
     };
     return dialog;

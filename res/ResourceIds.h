@@ -30,6 +30,7 @@ constexpr int IDC_PAGE_NAMES = 1017;
 constexpr int IDC_SKIP_DUPLICATES = 1018;
 constexpr int IDC_SKIP_SMALL = 1019;
 constexpr int IDC_SMALL_SIZE = 1020;
+constexpr int IDC_AS_ON_PAGE = 1021;
 
 // The program's commands
 constexpr int ID_EXTRACT_IMAGES = 32774; // toolbar button

@@ -78,7 +78,8 @@ constexpr const char* kSkipFailed = "没能判断哪些图片重复或太小，�
 constexpr const char* kAboutOptionsParagraph =
     "3.默认只提取第 1 至 3 页中的图片。\"抓图动作\"菜单中的\"提取选项…\"可以选择全部页或"
     "从第几页到第几页、JPEG 图片保持原样（不重新压缩）、JPEG 质量、文件名包含页码、"
-    "跳过重复的图片和跳过小图片；黑白图片不保存为 JPEG，而保存为 PNG。\"打开图片文件夹\"在"
+    "跳过重复的图片、跳过小图片和按页面上的样子保存（蒙版成为透明度，图片按页面摆正，"
+    "写入页面上的分辨率和颜色配置文件）；黑白图片不保存为 JPEG，而保存为 PNG。\"打开图片文件夹\"在"
     "文件管理器中打开图片所在的文件夹。把 PDF 文件拖到窗口上，或在命令行上给出它，"
     "也会开始提取。打开 PDF 时可以选择多个文件，也可以拖入多个 PDF 文件或文件夹，"
     "每个 PDF 提取到以它命名的子文件夹中。";
@@ -89,6 +90,9 @@ constexpr const char* kAboutViewingParagraph =
     "\"抓图动作\"菜单中的\"浏览文件夹…\"(Ctrl+Shift+O)再次浏览以前提取的图片。";
 // The options dialog's spin box of JPEG quality at its lowest value.
 constexpr const char* kLibraryQuality = "默认";
+// The tooltip of 按页面上的样子保存 in 提取选项.
+constexpr const char* kAsOnPageTip =
+    "蒙版并入图片的透明度，图片按页面上的方向摆正，并写入它在页面上的分辨率和颜色配置文件";
 // A PDF locked with a user password.
 constexpr const char* kPasswordTitle = "PDF 文件已加密";
 constexpr const char* kPasswordLabel = "这个 PDF 文件有密码保护。请输入打开它的密码：";

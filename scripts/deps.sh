@@ -11,7 +11,8 @@ orvane_build_dir=${ORVANE_BUILD_DIR:-$orvane_root/build}
 # installs only these.
 orvane_packages=(
     cmake g++ make ccache pkg-config
-    qt6-base-dev libfreeimage-dev libdeflate-dev zlib1g-dev libjpeg62-turbo-dev libqpdf-dev
+    qt6-base-dev libfreeimage-dev libdeflate-dev zlib1g-dev libjpeg62-turbo-dev
+    libturbojpeg0-dev libqpdf-dev
     poppler-utils
     qt6-translations-l10n
     fonts-wqy-microhei libfontconfig-dev

@@ -96,6 +96,7 @@ ExtractionOptions Settings::extractionOptions() const
     options.skipDuplicates = boolValue(m_store, Keys::kSkipDuplicates);
     options.skipSmall = boolValue(m_store, Keys::kSkipSmall);
     options.smallSize = intValue(m_store, Keys::kSmallSize, ExtractionOptions::kDefaultSmallSize);
+    options.asOnPage = boolValue(m_store, Keys::kAsOnPage);
     return options.normalized();
 }
 
@@ -114,6 +115,7 @@ void Settings::setExtractionOptions(const ExtractionOptions& given)
     m_store.setValue(key(Keys::kSkipDuplicates), options.skipDuplicates);
     m_store.setValue(key(Keys::kSkipSmall), options.skipSmall);
     m_store.setValue(key(Keys::kSmallSize), options.smallSize);
+    m_store.setValue(key(Keys::kAsOnPage), options.asOnPage);
 }
 
 QString Settings::lastPdfFolder() const

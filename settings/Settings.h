@@ -76,6 +76,7 @@ public:
         static constexpr const char* kPageNames = "Extraction/PageNames";
         static constexpr const char* kSkipDuplicates = "Extraction/SkipDuplicates";
         static constexpr const char* kSkipSmall = "Extraction/SkipSmall";
+        static constexpr const char* kAsOnPage = "Extraction/AsOnPage";
         static constexpr const char* kSmallSize = "Extraction/SmallSize";
         static constexpr const char* kLastPdfFolder = "Extraction/LastPdfFolder";
         static constexpr const char* kLastOutputFolder = "Extraction/LastOutputFolder";

@@ -138,7 +138,7 @@ void TestAppOptions::optionsSurviveARestart()
             qobject_cast<QSpinBox*>(options.control(ids::IDC_LAST_PAGE))->setValue(9);
             qobject_cast<QSpinBox*>(options.control(ids::IDC_FIRST_PAGE))->setValue(4);
             for (const int id : {ids::IDC_KEEP_JPEG, ids::IDC_PAGE_NAMES, ids::IDC_SKIP_DUPLICATES,
-                                 ids::IDC_SKIP_SMALL})
+                                 ids::IDC_SKIP_SMALL, ids::IDC_AS_ON_PAGE})
                 qobject_cast<QCheckBox*>(options.control(id))->click();
             qobject_cast<QSpinBox*>(options.control(ids::IDC_JPEG_QUALITY))->setValue(88);
             qobject_cast<QSpinBox*>(options.control(ids::IDC_SMALL_SIZE))->setValue(32);
@@ -156,6 +156,7 @@ void TestAppOptions::optionsSurviveARestart()
     expected.firstPage = 4;
     expected.lastPage = 9;
     expected.keepJpeg = expected.pageNames = expected.skipDuplicates = expected.skipSmall = true;
+    expected.asOnPage = true;
     expected.jpegQuality = 88;
     expected.smallSize = 32;
 

@@ -89,10 +89,10 @@ void TestCliExtract::argumentsParsed_data()
                        "--quiet",         "--skip-done",
                        "--password-file", "pw",
                        "a.pdf",           "dir",
-                       "--output=out"}
+                       "--output=out",    "--as-on-page"}
         << int(P::Run)
-        << "jpg 2-9 keep q80 names repeated small20 recursive json quiet done pw in=a.pdf,dir "
-           "out=out jobs=3";
+        << "jpg 2-9 keep q80 names repeated small20 page recursive json quiet done pw "
+           "in=a.pdf,dir out=out jobs=3";
     QTest::newRow("all pages") << QStringList{"--pages", "all", "a.pdf", "-o", "o"} << int(P::Run)
                                << "png all in=a.pdf out=o jobs=0";
     QTest::newRow("a PDF named like an option") << QStringList{"-o", "o", "--", "-x.pdf"}
@@ -143,6 +143,8 @@ void TestCliExtract::argumentsParsed()
         words << "repeated";
     if (o.skipSmall)
         words << QStringLiteral("small%1").arg(o.smallSize);
+    if (o.asOnPage)
+        words << "page";
     for (const auto& [flag, word] : {std::pair{got.recursive, "recursive"},
                                      {got.json, "json"},
                                      {got.quiet, "quiet"},

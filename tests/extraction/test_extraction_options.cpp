@@ -129,11 +129,14 @@ void TestExtractionOptions::toolArguments_data()
     QTest::newRow("page names") << Change([](ExtractionOptions& o) { o.pageNames = true; })
                                 << int(OutputType::Bmp) << false
                                 << QStringList{"-f", "1", "-l", "3", "-p"};
-    QTest::newRow("skips and quality add nothing") << Change([](ExtractionOptions& o) {
-        o.skipDuplicates = true;
-        o.skipSmall = true;
-        o.jpegQuality = 90;
-    }) << int(OutputType::Jpg) << false << QStringList{"-f", "1", "-l", "3"};
+    QTest::newRow("skips, quality and the page's look add nothing")
+        << Change([](ExtractionOptions& o) {
+               o.skipDuplicates = true;
+               o.skipSmall = true;
+               o.jpegQuality = 90;
+               o.asOnPage = true;
+           })
+        << int(OutputType::Jpg) << false << QStringList{"-f", "1", "-l", "3"};
     QTest::newRow("everything, with a password") << Change([](ExtractionOptions& o) {
         o.pages = Pages::Range;
         o.firstPage = 2;
@@ -181,6 +184,7 @@ void TestExtractionOptions::keptAcrossARestart_data()
         o.skipSmall = true;
         o.smallSize = 40;
     });
+    QTest::newRow("as on the page") << Change([](ExtractionOptions& o) { o.asOnPage = true; });
 }
 
 void TestExtractionOptions::keptAcrossARestart()
@@ -206,7 +210,7 @@ void TestExtractionOptions::nothingStoredGivesTheDefaults()
     QCOMPARE(options.jpegQuality, 0);
     QCOMPARE(options.smallSize, 16);
     QVERIFY(!options.keepJpeg && !options.pageNames && !options.skipDuplicates &&
-            !options.skipSmall);
+            !options.skipSmall && !options.asOnPage);
 }
 
 void TestExtractionOptions::storedValuesBroughtIntoRange()
@@ -291,8 +295,11 @@ void TestExtractionOptions::dialogOpensOnTheDefaults()
     QCOMPARE(control<QSpinBox>(dialog, ids::IDC_JPEG_QUALITY)->text(), QString::fromUtf8("默认"));
     QCOMPARE(control<QCheckBox>(dialog, ids::IDC_KEEP_JPEG)->text(),
              QString::fromUtf8("JPEG 图片保持原样（不重新压缩）"));
-    for (const int id :
-         {ids::IDC_KEEP_JPEG, ids::IDC_PAGE_NAMES, ids::IDC_SKIP_DUPLICATES, ids::IDC_SKIP_SMALL})
+    QCOMPARE(control<QCheckBox>(dialog, ids::IDC_AS_ON_PAGE)->text(),
+             QString::fromUtf8("按页面上的样子保存"));
+    QVERIFY(!control<QCheckBox>(dialog, ids::IDC_AS_ON_PAGE)->toolTip().isEmpty());
+    for (const int id : {ids::IDC_KEEP_JPEG, ids::IDC_PAGE_NAMES, ids::IDC_SKIP_DUPLICATES,
+                         ids::IDC_SKIP_SMALL, ids::IDC_AS_ON_PAGE})
         QVERIFY(!control<QCheckBox>(dialog, id)->isChecked());
     QVERIFY(dialog.options() == ExtractionOptions());
     // Every text shows whole at the dialog's font.
@@ -337,6 +344,9 @@ void TestExtractionOptions::dialogChoiceSurvivesARestart_data()
         o.skipSmall = true;
         o.smallSize = 24;
     });
+    QTest::newRow("as on the page")
+        << Action([](ExtractionOptionsDialog& d) { click(d, ids::IDC_AS_ON_PAGE); })
+        << Change([](ExtractionOptions& o) { o.asOnPage = true; });
 }
 
 void TestExtractionOptions::dialogChoiceSurvivesARestart()

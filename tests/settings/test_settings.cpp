@@ -55,12 +55,13 @@ void TestSettings::flagsParseOrDefault()
     QFETCH(bool, expected);
     QSettings store(path(), QSettings::IniFormat);
     for (const char* name : {Settings::Keys::kThumbnailStrip, Settings::Keys::kKeepJpeg,
-                             Settings::Keys::kSkipDuplicates})
+                             Settings::Keys::kSkipDuplicates, Settings::Keys::kAsOnPage})
         store.setValue(name, stored);
     const Settings settings(store);
     QCOMPARE(settings.thumbnailStripShown(), expected);
     QCOMPARE(settings.extractionOptions().keepJpeg, expected);
     QCOMPARE(settings.extractionOptions().skipDuplicates, expected);
+    QCOMPARE(settings.extractionOptions().asOnPage, expected);
 }
 
 void TestSettings::zoomParsesOrIsNatural_data()
