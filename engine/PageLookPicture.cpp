@@ -176,10 +176,23 @@ Expected<void> PageLookPicture::label(FIBITMAP* bitmap, const PageLook& look)
         FreeImage_SetDotsPerMeterX(bitmap, look.dotsPerMeterX());
         FreeImage_SetDotsPerMeterY(bitmap, look.dotsPerMeterY());
     }
-    if (!look.iccProfile.isEmpty()) {
+    if (!look.iccProfile.isEmpty() &&
+        profileFits(look.iccProfile.constData(), size_t(look.iccProfile.size()), bitmap)) {
         QByteArray profile = look.iccProfile;
         if (!FreeImage_CreateICCProfile(bitmap, profile.data(), long(profile.size())))
             return Failure{QStringLiteral("the colour profile could not be attached")};
     }
     return {};
+}
+
+bool PageLookPicture::profileFits(const char* profile, size_t size, FIBITMAP* bitmap)
+{
+    // The data colour space's signature, at bytes 16 to 19 of the header.
+    if (!profile || size < 20)
+        return false;
+    const QByteArray space(profile + 16, 4);
+    const unsigned bpp = FreeImage_GetBPP(bitmap);
+    if (space == "GRAY")
+        return bpp == 8 && FreeImage_GetColorType(bitmap) == FIC_MINISBLACK;
+    return space == "RGB " && (bpp == 24 || bpp == 32);
 }

@@ -16,8 +16,14 @@ Expected<FreeImageBitmap> apply(FreeImageBitmap picture, const PageLook& look,
                                 bool keepsTransparency, bool turn = true);
 
 // Puts the picture's resolution on the page and its colour profile on the
-// bitmap, turned as the look says.
+// bitmap, turned as the look says; the profile only where it describes the
+// bitmap's samples (see profileFits).
 Expected<void> label(FIBITMAP* bitmap, const PageLook& look);
+
+// Whether an ICC profile's colour space is the bitmap's: grey for 8-bit
+// grey, RGB for 24 and 32 bits. The tool writes a grey picture's samples as
+// RGB, where a grey profile does not belong.
+bool profileFits(const char* profile, size_t size, FIBITMAP* bitmap);
 
 // The bitmap turned as the EXIF orientation `orientation` says (1 leaves
 // it as it is): mirrorings in place, quarter turns into a new bitmap.

@@ -37,7 +37,10 @@ Expected<void> saveShown(const OutputTypeInfo& type, const ConversionChoices& ch
         // A copy keeps neither the resolution nor the profile.
         FreeImage_SetDotsPerMeterX(copy.get(), FreeImage_GetDotsPerMeterX(shown->get()));
         FreeImage_SetDotsPerMeterY(copy.get(), FreeImage_GetDotsPerMeterY(shown->get()));
-        if (FIICCPROFILE* profile = FreeImage_GetICCProfile(shown->get()); profile && profile->size)
+        FIICCPROFILE* profile = FreeImage_GetICCProfile(shown->get());
+        if (profile && profile->size &&
+            PageLookPicture::profileFits(static_cast<const char*>(profile->data),
+                                         size_t(profile->size), copy.get()))
             FreeImage_CreateICCProfile(copy.get(), profile->data, profile->size);
         return copy.saveReplacing(save.format, outputPath, save.flags, &cancel);
     }
