@@ -13,6 +13,7 @@
 #include "support/ExtractionFixture.h"
 #include "support/ImageFixtures.h"
 #include "support/PagePdf.h"
+#include "support/PdfFixture.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -231,13 +232,14 @@ private slots:
     void matchesThePage_data();
     void matchesThePage();
     void offKeepsTheStoredPicture();
+    void lockedPdf();
     void keptJpegTurnedLosslessly_data();
     void keptJpegTurnedLosslessly();
 
 private:
     // Runs the extraction of page 1 in `type`; the folder's files.
     QStringList extract(const QByteArray& pdf, OutputType type, bool asOnPage, bool keepJpeg,
-                        QTemporaryDir& dir);
+                        QTemporaryDir& dir, const QString& password = {});
     fixtures::ExtractionFixture m_fixture;
 };
 
@@ -250,12 +252,17 @@ void AsOnPageTest::initTestCase()
 }
 
 QStringList AsOnPageTest::extract(const QByteArray& pdf, OutputType type, bool asOnPage,
-                                  bool keepJpeg, QTemporaryDir& dir)
+                                  bool keepJpeg, QTemporaryDir& dir, const QString& password)
 {
     const QString pdfPath = dir.filePath(QStringLiteral("page.pdf"));
     const QString folder = dir.filePath(QStringLiteral("out"));
     if (!fixtures::writeFile(pdfPath, pdf) || !QDir().mkpath(folder))
         return {};
+    if (!password.isEmpty()) {
+        const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+        if (!QFile::rename(pdfPath, plain) || !fixtures::PdfFixture::lock(plain, pdfPath, password))
+            return {};
+    }
     ExtractionRequest request;
     request.pdfPath = pdfPath;
     request.outputFolder = folder;
@@ -264,6 +271,8 @@ QStringList AsOnPageTest::extract(const QByteArray& pdf, OutputType type, bool a
     request.options.asOnPage = asOnPage;
     request.options.keepJpeg = keepJpeg;
     request.toolDirectory = fixtures::ExtractionFixture::toolDirectory();
+    if (!password.isEmpty())
+        request.password = password;
     ExtractionJob job(request);
     QSignalSpy finished(&job, &ExtractionJob::finished);
     job.start();
@@ -526,6 +535,25 @@ void AsOnPageTest::matchesThePage_data()
         chunked.pictures = 12;
         cases.append({"twelve pages in chunks", chunked});
     }
+    {
+        // A JPEG with a soft mask, on a turned page: kept as stored it
+        // would lose its mask, so it is decoded like any other picture.
+        PagePdf pdf;
+        const int mask = pdf.addSoftMask(gradientMask(kSize));
+        const int image =
+            pdf.addStream("/Type /XObject /Subtype /Image /Width 24 /Height 16 /BitsPerComponent 8 "
+                          "/ColorSpace /DeviceRGB /Filter /DCTDecode /SMask " +
+                              QByteArray::number(mask) + " 0 R",
+                          fixtures::jpegOf(picture(), false, 100));
+        pdf.addPage(upright(), "<< /XObject << /Im1 " + QByteArray::number(image) + " 0 R >> >>",
+                    QSizeF(200, 200), "/Rotate 180");
+        Case jpeg;
+        jpeg.pdf = pdf.bytes();
+        jpeg.areas = {turnedArea(kUprightArea, 180)};
+        jpeg.turns = {true};
+        jpeg.transparent = true;
+        cases.append({"JPEG with a soft mask", jpeg});
+    }
 
     // JPEG kept as stored ("-j") changes nothing for pictures the PDF does
     // not hold as JPEG.
@@ -607,6 +635,28 @@ void AsOnPageTest::offKeepsTheStoredPicture()
     const QImage first = loaded(dir.filePath(QStringLiteral("out/pdf-000.png")));
     QCOMPARE(meanDifference(first, picture()), 0.0);
     QCOMPARE(first.pixelColor(0, 0).alpha(), 255);
+}
+
+void AsOnPageTest::lockedPdf()
+{
+    // The list and the walk read the open copy the tool reads: the
+    // password reaches no other program, and the pictures still turn.
+    PagePdf pdf;
+    const int mask = pdf.addSoftMask(gradientMask(kSize));
+    const int image = pdf.addImage(picture(), PagePdf::Colours::Rgb8,
+                                   "/SMask " + QByteArray::number(mask) + " 0 R");
+    pdf.addPage(upright(), "<< /XObject << /Im1 " + QByteArray::number(image) + " 0 R >> >>",
+                QSizeF(200, 200), "/Rotate 90");
+    QTemporaryDir dir;
+    const QStringList files =
+        extract(pdf.bytes(), OutputType::Png, true, false, dir, QStringLiteral("secret"));
+    QCOMPARE(files, QStringList{"pdf-000.png"});
+    const QImage saved = loaded(dir.filePath(QStringLiteral("out/pdf-000.png")));
+    QCOMPARE(saved.size(), kSize.transposed());
+    QCOMPARE(saved.pixelColor(saved.width() - 1, 0).alpha(), 0);
+    const QImage page = rendered(dir.filePath(QStringLiteral("plain.pdf")), 1,
+                                 turnedArea(kUprightArea, 90), dir.path());
+    QVERIFY(meanDifference(overWhite(saved), page) <= 3);
 }
 
 void AsOnPageTest::keptJpegTurnedLosslessly_data()
