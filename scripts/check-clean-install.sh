@@ -92,6 +92,16 @@ grep -q '"status":"done"' /root/cli.json
 pngs=$(find /root/cli-out/sample -name 'pdf-*.png' | wc -l)
 echo "   $pngs PNG files in /root/cli-out/sample"
 [ "$pngs" -eq 2 ]
+# The pages' content read with the package's libqpdf and the tool's list:
+# the same pictures, as the pages show them.
+echo "== orvane extract --as-on-page"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    orvane extract --as-on-page --type png --json /root/sample.pdf -o /root/cli-page >/root/cli-page.json
+echo "   $(cat /root/cli-page.json)"
+grep -q '"status":"done"' /root/cli-page.json
+pngs=$(find /root/cli-page/sample -name 'pdf-*.png' | wc -l)
+echo "   $pngs PNG files in /root/cli-page/sample"
+[ "$pngs" -eq 2 ]
 # Only now the tools that drive the check, so that none of what they pull
 # in can stand in for something the package failed to bring.
 echo "== the test's own tools: xvfb xauth xdotool x11-apps"
