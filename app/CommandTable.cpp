@@ -21,7 +21,9 @@ Command command(int id, const char* prompt)
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> rows{
-        command(ids::ID_EXTRACT_IMAGES, "从Pdf文件提取图片")
+        // The toolbar's tooltips are an addition: the status text alone
+        // left the three buttons without one.
+        command(ids::ID_EXTRACT_IMAGES, "从Pdf文件提取图片\n提取图片")
             .onToolbar(0)
             .handledBy(&COrvaneView::OnExtractImages),
         command(ids::ID_EXTRACT_IMAGES_MENU, nullptr)
@@ -41,11 +43,11 @@ const std::vector<Command>& commands()
             .enabledIf(&CMainFrame::hasImageFolder),
         // Keys of their own, so that the images can be browsed without a
         // mouse: the toolbar's buttons take no focus.
-        command(ids::ID_PREV_IMAGE, "上一pdf图片")
+        command(ids::ID_PREV_IMAGE, "上一pdf图片\n上一张")
             .onToolbar(1)
             .withKeys("PgUp; Backspace")
             .handledBy(&COrvaneView::OnPrevImage),
-        command(ids::ID_NEXT_IMAGE, "下一pdf图片")
+        command(ids::ID_NEXT_IMAGE, "下一pdf图片\n下一张")
             .onToolbar(2)
             .withKeys("PgDown; Space")
             .handledBy(&COrvaneView::OnNextImage),
@@ -116,6 +118,11 @@ const std::vector<Command>& commands()
             .inMenu(Menu::View, "复制图片", true)
             .withKeys("Ctrl+C; Ctrl+Ins")
             .handledBy(&COrvaneView::OnEditCopy),
+        // For a file manager's address bar, a terminal or an upload dialog.
+        command(ids::ID_COPY_PATH, "把显示的图片文件的完整路径复制到剪贴板\n复制文件路径")
+            .inMenu(Menu::View, "复制文件路径")
+            .withKeys("Ctrl+Shift+C")
+            .handledBy(&COrvaneView::OnCopyPath),
         command(ids::ID_EDIT_PASTE, "插入剪贴板内容\n粘贴").withKeys("Ctrl+V; Shift+Ins"),
         command(ids::ID_NEXT_PANE, "切换到下一个窗格\n下一窗格").withKeys("F6"),
         command(ids::ID_PREV_PANE, "切换回上一个窗格\n上一窗格").withKeys("Shift+F6"),

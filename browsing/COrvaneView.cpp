@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QScrollBar>
 #include <climits>
@@ -221,6 +223,15 @@ void COrvaneView::OnEditCopy()
     if (!entry || !image || m_images->shownPath() != entry->path)
         return;
     QApplication::clipboard()->setImage(image->toImage());
+}
+
+void COrvaneView::OnCopyPath()
+{
+    const FoundFile* entry = m_document ? m_document->shownEntry() : nullptr;
+    if (!entry)
+        return;
+    QApplication::clipboard()->setText(
+        QDir::toNativeSeparators(QFileInfo(entry->path).absoluteFilePath()));
 }
 
 void COrvaneView::setStatusLine(const QString& text)

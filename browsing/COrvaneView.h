@@ -81,6 +81,8 @@ public:
     // Copies the shown picture, whole and at its own size, to the
     // clipboard; nothing while none is shown.
     void OnEditCopy();
+    // The shown picture's full path, as text.
+    void OnCopyPath();
 
     // Where the browse stands, as the status bar tells it:
     // "3 / 12  pdf-002.png  2400 × 1800  100%"; empty while nothing is shown.

@@ -50,4 +50,5 @@ constexpr int ID_FIRST_IMAGE = 32816;
 constexpr int ID_LAST_IMAGE = 32817;
 constexpr int ID_BROWSE_FOLDER = 32818;
 constexpr int ID_VIEW_SMOOTH_ZOOM = 32819;
+constexpr int ID_COPY_PATH = 32820;
 } // namespace ids

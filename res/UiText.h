@@ -86,7 +86,7 @@ constexpr const char* kAboutOptionsParagraph =
 // How the pictures are viewed: the 查看 menu and its keys.
 constexpr const char* kAboutViewingParagraph =
     "4.\"查看\"菜单：适合窗口(F)、实际大小(Ctrl+0)、放大(Ctrl+=)、缩小(Ctrl+-)、平滑放大、全屏(F11，Esc"
-    "退出)、缩略图栏、复制图片(Ctrl+C)。Ctrl+滚轮缩放，滚轮上下滚动，Shift+滚轮左右滚动。"
+    "退出)、缩略图栏、复制图片(Ctrl+C)、复制文件路径(Ctrl+Shift+C)。Ctrl+滚轮缩放，滚轮上下滚动，Shift+滚轮左右滚动。"
     "\"抓图动作\"菜单中的\"浏览文件夹…\"(Ctrl+Shift+O)再次浏览以前提取的图片。";
 // The options dialog's spin box of JPEG quality at its lowest value.
 constexpr const char* kLibraryQuality = "默认";

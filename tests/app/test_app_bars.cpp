@@ -170,9 +170,9 @@ void TestAppBars::toolbarButtonsAndIcon()
         const char* accessibleName;
     };
     const Expected buttons[] = {
-        {ids::ID_EXTRACT_IMAGES, "", "从Pdf文件提取图片"},
-        {ids::ID_PREV_IMAGE, "", "上一pdf图片"},
-        {ids::ID_NEXT_IMAGE, "", "下一pdf图片"},
+        {ids::ID_EXTRACT_IMAGES, "提取图片", "提取图片"},
+        {ids::ID_PREV_IMAGE, "上一张", "上一张"},
+        {ids::ID_NEXT_IMAGE, "下一张", "下一张"},
         {ids::ID_APP_ABOUT, "关于", "关于"},
     };
     QList<QAction*> order;

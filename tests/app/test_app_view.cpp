@@ -50,6 +50,7 @@ private slots:
     void keysZoomTheShownPicture();
     void statusBarSaysWhereTheBrowseStands();
     void copyPutsTheShownPictureOnTheClipboard();
+    void copyPathPutsTheShownFileOnTheClipboard();
     void fullScreenAndBack();
     void zoomAndStripAreRemembered();
     void defaultsWriteNothing();
@@ -99,9 +100,9 @@ void TestAppView::viewMenuHoldsTheCommands()
     QStringList items;
     for (QAction* item : view->actions())
         items.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(items,
-             (QStringList{"第一张图片", "最后一张图片", "-", "适合窗口", "实际大小", "放大", "缩小",
-                          "平滑放大", "-", "全屏", "-", "缩略图栏", "-", "复制图片"}));
+    QCOMPARE(items, (QStringList{"第一张图片", "最后一张图片", "-", "适合窗口", "实际大小", "放大",
+                                 "缩小", "平滑放大", "-", "全屏", "-", "缩略图栏", "-", "复制图片",
+                                 "复制文件路径"}));
     const struct
     {
         int id;
@@ -118,6 +119,7 @@ void TestAppView::viewMenuHoldsTheCommands()
         {ids::ID_VIEW_FULL_SCREEN, "F11", true},
         {ids::ID_VIEW_THUMBNAILS, "", true},
         {ids::ID_EDIT_COPY, "Ctrl+C; Ctrl+Ins", false},
+        {ids::ID_COPY_PATH, "Ctrl+Shift+C", false},
     };
     for (const auto& command : expected) {
         QAction* action = fixtures::AppFixture::menuAction(frame, command.id);
@@ -252,6 +254,33 @@ void TestAppView::copyPutsTheShownPictureOnTheClipboard()
     const QImage solid = clipboard->image();
     QCOMPARE(solid.size(), QSize(20, 10));
     QCOMPARE(solid.pixel(19, 9), qRgb(9, 99, 199));
+}
+
+// The shown picture's full path, by the key and by the menu.
+void TestAppView::copyPathPutsTheShownFileOnTheClipboard()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    auto app = startOn(m_folder->path(), 0);
+    QVERIFY(app);
+    CMainFrame* frame = app->mainFrame();
+    // Nothing shown: the clipboard keeps what it held.
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+Shift+C"));
+    QCOMPARE(clipboard->text(), QStringLiteral("before"));
+
+    frame->document()->showPosition(2);
+    AppFixture::settle(frame);
+    const QString shown = frame->document()->shownEntry()->path;
+    fixtures::AppFixture::press(frame, QKeySequence("Ctrl+Shift+C"));
+    QCOMPARE(clipboard->text(), QFileInfo(shown).absoluteFilePath());
+    QVERIFY(QFileInfo(clipboard->text()).isAbsolute());
+
+    fixtures::AppFixture::press(frame, QKeySequence(Qt::Key_PageDown));
+    AppFixture::settle(frame);
+    fixtures::AppFixture::menuAction(frame, ids::ID_COPY_PATH)->trigger();
+    QCOMPARE(clipboard->text(),
+             QFileInfo(frame->document()->shownEntry()->path).absoluteFilePath());
+    QVERIFY(clipboard->text() != QFileInfo(shown).absoluteFilePath());
 }
 
 void TestAppView::fullScreenAndBack()
