@@ -44,10 +44,12 @@ const std::vector<Command>& commands()
         // Keys of their own, so that the images can be browsed without a
         // mouse: the toolbar's buttons take no focus.
         command(ids::ID_PREV_IMAGE, "上一pdf图片\n上一张")
+            .inMenu(Menu::View, "上一张")
             .onToolbar(1)
             .withKeys("PgUp; Backspace")
             .handledBy(&COrvaneView::OnPrevImage),
         command(ids::ID_NEXT_IMAGE, "下一pdf图片\n下一张")
+            .inMenu(Menu::View, "下一张")
             .onToolbar(2)
             .withKeys("PgDown; Space")
             .handledBy(&COrvaneView::OnNextImage),

@@ -100,9 +100,9 @@ void TestAppView::viewMenuHoldsTheCommands()
     QStringList items;
     for (QAction* item : view->actions())
         items.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(items, (QStringList{"第一张图片", "最后一张图片", "-", "适合窗口", "实际大小", "放大",
-                                 "缩小", "平滑放大", "-", "全屏", "-", "缩略图栏", "-", "复制图片",
-                                 "复制文件路径"}));
+    QCOMPARE(items, (QStringList{"上一张", "下一张", "第一张图片", "最后一张图片", "-", "适合窗口",
+                                 "实际大小", "放大", "缩小", "平滑放大", "-", "全屏", "-",
+                                 "缩略图栏", "-", "复制图片", "复制文件路径"}));
     const struct
     {
         int id;
@@ -137,6 +137,16 @@ void TestAppView::viewMenuHoldsTheCommands()
     for (QAction* action : frame->toolBar()->actions())
         buttons += action->isSeparator() ? 0 : 1;
     QCOMPARE(buttons, 4);
+    // 上一张 and 下一张 are the toolbar's own commands, keys and all.
+    for (const auto& [id, keys] : {std::pair{ids::ID_PREV_IMAGE, "PgUp; Backspace"},
+                                   std::pair{ids::ID_NEXT_IMAGE, "PgDown; Space"}}) {
+        QAction* action = fixtures::AppFixture::menuAction(frame, id);
+        QVERIFY(action);
+        QCOMPARE(fixtures::AppFixture::popupHolding(frame, action), view);
+        QCOMPARE(action, fixtures::AppFixture::toolbarAction(frame, id));
+        QCOMPARE(QKeySequence::listToString(action->shortcuts(), QKeySequence::PortableText),
+                 QString::fromLatin1(keys));
+    }
 }
 
 void TestAppView::keysZoomTheShownPicture()
