@@ -38,6 +38,15 @@ public:
     ConversionBehindTool(OutputType type, const QString& outputFolder, QStringList earlier,
                          const ConversionChoices& choices, int workers);
 
+    // Pictures saved as their pages show them: nothing is taken until the
+    // looks are known (setLooks), and then neither a mask nor a picture
+    // with one, which the pass after the tool converts together. Before
+    // start().
+    void waitForLooks() { m_waitsForLooks = true; }
+    // The run's looks, or none when they could not be found (the files are
+    // then converted as stored).
+    void setLooks(std::shared_ptr<const PageLooks> looks);
+
     void start() override;
     // Converts nothing more; a save being written is given up.
     void cancel() override;
@@ -60,7 +69,10 @@ signals:
 
 private:
     OutputType m_type;
+    ConversionChoices m_choices;
     QStringList m_earlier;
+    bool m_waitsForLooks = false;
+    std::shared_ptr<const PageLooks> m_looks;
     std::unique_ptr<ConversionPass> m_pass;
     TakenFiles m_taken;
     bool m_cancelled = false;

@@ -160,13 +160,21 @@ void ExtractionJob::launched()
 void ExtractionJob::follow(ToolRun& tool)
 {
     const OutputTypeInfo* type = OutputTypes::info(m_request.type);
-    // A picture whose mask is another file of the run, or the picture of
-    // a mask, is converted once both are written and the pages are read.
     if (m_request.type != OutputType::Pbm && type &&
-        !ToolFileSelection::isActive(selectionChoices()) && !m_request.options.asOnPage) {
+        !ToolFileSelection::isActive(selectionChoices())) {
         m_behind =
             std::make_unique<ConversionBehindTool>(m_request.type, m_request.outputFolder,
                                                    m_before.keys(), conversionChoices(), m_workers);
+        // Saved as their pages show them, the files wait for the looks; a
+        // picture with a mask, and the mask, wait for the pass after the
+        // tool, which takes both together.
+        if (m_lookup) {
+            m_behind->waitForLooks();
+            connect(m_lookup.get(), &PageLookup::finished, m_behind.get(), [this] {
+                const auto& outcome = m_lookup->outcome();
+                m_behind->setLooks(outcome && *outcome ? **outcome : nullptr);
+            });
+        }
         connect(m_behind.get(), &ConversionBehindTool::progressed, this,
                 &ExtractionJob::conversionHandled);
         connect(m_behind.get(), &ConversionBehindTool::finished, this,

@@ -196,6 +196,16 @@ bool PageLooks::isMask(const FoundFile& file) const
     return m_maskOf.contains(numberOf(file.title));
 }
 
+bool PageLooks::hasMask(const FoundFile& file) const
+{
+    const int number = numberOf(file.title);
+    for (auto it = m_maskOf.cbegin(); it != m_maskOf.cend(); ++it) {
+        if (it.value() == number)
+            return true;
+    }
+    return false;
+}
+
 const PageLook* PageLooks::find(const FoundFile& file) const
 {
     const auto bound = m_bound.constFind(file.name);

@@ -75,8 +75,10 @@ public:
     // path goes into its picture's look. The files to convert are returned:
     // all of them but the masks a picture of the list takes in.
     QList<FoundFile> bind(const QList<FoundFile>& files, const QSet<QString>& written);
-    // Whether the file is a mask of a picture of the run.
+    // Whether the file is a mask of a picture of the run, or a picture
+    // with a mask among the run's files.
     bool isMask(const FoundFile& file) const;
+    bool hasMask(const FoundFile& file) const;
 
     // The look of a file bound to one.
     const PageLook* find(const FoundFile& file) const;

@@ -37,6 +37,8 @@ bool keyed(const BYTE* bgra, const std::vector<int>& key)
     const int samples[3] = {bgra[FI_RGBA_RED], bgra[FI_RGBA_GREEN], bgra[FI_RGBA_BLUE]};
     // A grey picture's one component is in all three.
     const int count = std::min(3, int(key.size() / 2));
+    if (count == 0)
+        return false;
     for (int i = 0; i < count; ++i) {
         if (samples[i] < key[size_t(2 * i)] || samples[i] > key[size_t(2 * i + 1)])
             return false;

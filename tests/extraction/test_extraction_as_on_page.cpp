@@ -8,7 +8,12 @@
 // an unturned page a row taller than its box, so the case is on a turned
 // page.
 
+#include "engine/ConversionBehindTool.h"
 #include "engine/ExtractionJob.h"
+#include "engine/ImageList.h"
+#include "engine/PageLook.h"
+#include "engine/PagePlacements.h"
+#include "engine/ToolFiles.h"
 #include "imageio/FreeImageBitmap.h"
 #include "support/ExtractionFixture.h"
 #include "support/ImageFixtures.h"
@@ -24,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 #include <QtEndian>
 #include <cmath>
 
@@ -233,6 +239,7 @@ private slots:
     void matchesThePage();
     void offKeepsTheStoredPicture();
     void lockedPdf();
+    void behindTheToolOnceTheLooksAreKnown();
     void keptJpegTurnedLosslessly_data();
     void keptJpegTurnedLosslessly();
 
@@ -657,6 +664,62 @@ void AsOnPageTest::lockedPdf()
     const QImage page = rendered(dir.filePath(QStringLiteral("plain.pdf")), 1,
                                  turnedArea(kUprightArea, 90), dir.path());
     QVERIFY(meanDifference(overWhite(saved), page) <= 3);
+}
+
+// While the tool writes, nothing is converted before the looks are known;
+// then each picture of its own is, turned as its page shows it, and a
+// picture with a mask and the mask wait for the pass after the tool.
+void AsOnPageTest::behindTheToolOnceTheLooksAreKnown()
+{
+    QTemporaryDir dir;
+    const QStringList names{"pdf-000.ppm", "pdf-001.ppm", "pdf-002.ppm"};
+    for (const QString& name : names)
+        QVERIFY(fixtures::writeFile(dir.filePath(name), fixtures::ppm(picture())));
+    const QList<ImageList::Row> rows = ImageList::parse(
+        "page   num  type   width height color comp bpc  enc interp  object ID x-ppi y-ppi "
+        "size ratio\n"
+        "----------------------------------------------------------------------------------\n"
+        "   1     0 image      24    16  rgb     3   8  image  no         5  0   144   144  1K "
+        "100%\n"
+        "   1     1 image      24    16  rgb     3   8  image  no         6  0   144   144  1K "
+        "100%\n"
+        "   1     2 smask      24    16  gray    1   8  image  no         6  0   144   144  1K "
+        "100%\n");
+    QCOMPARE(rows.size(), 3);
+    PagePlacementList page;
+    page.page = 1;
+    page.rotate = 90;
+    for (const int object : {5, 6}) {
+        ImagePlacement placement;
+        placement.objectNumber = object;
+        placement.matrix = {kWidth, 0, 0, kHeight, 50, 60};
+        placement.width = kSize.width();
+        placement.height = kSize.height();
+        page.images.append(placement);
+    }
+    const auto looks = std::make_shared<PageLooks>(PageLooks::assemble(rows, {page}));
+
+    ConversionBehindTool behind(OutputType::Png, dir.path(), {}, ConversionChoices(), 1);
+    behind.waitForLooks();
+    QSignalSpy finished(&behind, &ConversionBehindTool::finished);
+    behind.start();
+    behind.offer(ToolFiles::list(dir.path()), names, {}, true);
+    QVERIFY(behind.taken().names.isEmpty());
+
+    behind.setLooks(looks);
+    behind.offer(ToolFiles::list(dir.path()), names, {}, true);
+    QCOMPARE(behind.taken().names, QSet<QString>{"pdf-000.ppm"});
+    behind.close();
+    QVERIFY(finished.wait(10000));
+    const QString converted = dir.filePath(QStringLiteral("pdf-000.png"));
+    const QImage saved(converted);
+    QCOMPARE(saved.size(), kSize.transposed());
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
+             picture().transformed(QTransform().rotate(90)));
+    QCOMPARE(std::lround(saved.dotsPerMeterX() * 0.0254), 144L);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pdf-000.ppm"))));
+    for (const char* waiting : {"pdf-001.ppm", "pdf-002.ppm"})
+        QVERIFY(QFile::exists(dir.filePath(QLatin1String(waiting))));
 }
 
 void AsOnPageTest::keptJpegTurnedLosslessly_data()
