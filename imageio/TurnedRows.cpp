@@ -102,10 +102,24 @@ std::optional<Expected<void>> TurnedRows::save(const FreeImageBitmap& picture, i
     };
     std::vector<unsigned char> row(size_t(outWidth) * bytes);
     std::vector<unsigned char> rgb(jpeg ? size_t(outWidth) * 3 : 0);
-    const auto failed = [&file](const char* what) -> Expected<void> {
+    // Each output row gathered from the picture and handed to `put`; false
+    // once it refuses one or the save is cancelled.
+    const auto eachRow = [&](const auto& put) {
+        for (unsigned y = 0; y < outHeight; ++y) {
+            if (Cancellation::isSet(cancel))
+                return false;
+            gather(bitmap, source, y, outWidth, bytes, row.data());
+            if (!put(row.data()))
+                return false;
+        }
+        return true;
+    };
+    const auto failed = [&file, cancel]() -> Expected<void> {
+        if (Cancellation::isSet(cancel))
+            return Failure{QStringLiteral("cancelled")};
         if (!file.flushed())
             return file.failure();
-        return Failure{QString::fromLatin1(what)};
+        return Failure{QStringLiteral("the writer failed")};
     };
 
     if (png) {
@@ -126,17 +140,12 @@ std::optional<Expected<void>> TurnedRows::save(const FreeImageBitmap& picture, i
         PngWriter::Encoder encoder(like.get(), outWidth, outHeight, sink, {}, deflate);
         if (!encoder.isSupported())
             return std::nullopt;
-        if (!encoder.begin())
-            return failed("the writer failed");
-        for (unsigned y = 0; y < outHeight; ++y) {
-            if (Cancellation::isSet(cancel))
-                return Expected<void>(Failure{QStringLiteral("cancelled")});
-            gather(bitmap, source, y, outWidth, bytes, row.data());
-            if (!encoder.addRow(row.data(), encoder.scanLineConversion()))
-                return failed("the writer failed");
-        }
-        if (!encoder.finish())
-            return failed("the writer failed");
+        const bool written = encoder.begin() && eachRow([&encoder](const unsigned char* gathered) {
+                                 return encoder.addRow(gathered, encoder.scanLineConversion());
+                             }) &&
+                             encoder.finish();
+        if (!written)
+            return failed();
         return file.commit();
     }
 
@@ -147,23 +156,18 @@ std::optional<Expected<void>> TurnedRows::save(const FreeImageBitmap& picture, i
     }
     JpegWriter::Encoder encoder(shape, JpegWriter::Settings::fromFreeImageFlags(target.flags),
                                 sink);
-    if (!encoder.begin())
-        return failed("the writer failed");
-    for (unsigned y = 0; y < outHeight; ++y) {
-        if (Cancellation::isSet(cancel))
-            return Expected<void>(Failure{QStringLiteral("cancelled")});
-        gather(bitmap, source, y, outWidth, bytes, row.data());
-        // libjpeg takes red first; FreeImage keeps blue first.
-        for (unsigned x = 0; x < outWidth; ++x) {
-            const unsigned char* pixel = row.data() + x * bytes;
-            rgb[3 * x] = grey ? pixel[0] : pixel[FI_RGBA_RED];
-            rgb[3 * x + 1] = grey ? pixel[0] : pixel[FI_RGBA_GREEN];
-            rgb[3 * x + 2] = grey ? pixel[0] : pixel[FI_RGBA_BLUE];
-        }
-        if (!encoder.addRows(rgb.data(), 1, rgb.size()))
-            return failed("the writer failed");
-    }
-    if (!encoder.finish())
-        return failed("the writer failed");
+    const bool written = encoder.begin() && eachRow([&](const unsigned char* gathered) {
+                             // libjpeg takes red first; FreeImage keeps blue first.
+                             for (unsigned x = 0; x < outWidth; ++x) {
+                                 const unsigned char* pixel = gathered + x * bytes;
+                                 rgb[3 * x] = grey ? pixel[0] : pixel[FI_RGBA_RED];
+                                 rgb[3 * x + 1] = grey ? pixel[0] : pixel[FI_RGBA_GREEN];
+                                 rgb[3 * x + 2] = grey ? pixel[0] : pixel[FI_RGBA_BLUE];
+                             }
+                             return encoder.addRows(rgb.data(), 1, rgb.size());
+                         }) &&
+                         encoder.finish();
+    if (!written)
+        return failed();
     return file.commit();
 }

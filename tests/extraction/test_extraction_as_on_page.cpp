@@ -137,6 +137,19 @@ QRectF turnedArea(QRectF area, int rotate)
 
 const QRectF kUprightArea(50, 60, kWidth, kHeight);
 
+// The picture with a soft mask of its size, upright on a page turned a
+// quarter.
+QByteArray softMaskedOnTurnedPage()
+{
+    PagePdf pdf;
+    const int mask = pdf.addSoftMask(gradientMask(kSize));
+    const int image = pdf.addImage(picture(), PagePdf::Colours::Rgb8,
+                                   "/SMask " + QByteArray::number(mask) + " 0 R");
+    pdf.addPage(upright(), "<< /XObject << /Im1 " + QByteArray::number(image) + " 0 R >> >>",
+                QSizeF(200, 200), "/Rotate 90");
+    return pdf.bytes();
+}
+
 QImage overWhite(const QImage& image)
 {
     QImage white(image.size(), QImage::Format_RGB32);
@@ -630,14 +643,9 @@ void AsOnPageTest::matchesThePage()
 void AsOnPageTest::offKeepsTheStoredPicture()
 {
     // The choice off: a mask stays a file of its own and nothing turns.
-    PagePdf pdf;
-    const int mask = pdf.addSoftMask(gradientMask(kSize));
-    const int image = pdf.addImage(picture(), PagePdf::Colours::Rgb8,
-                                   "/SMask " + QByteArray::number(mask) + " 0 R");
-    pdf.addPage(upright(), "<< /XObject << /Im1 " + QByteArray::number(image) + " 0 R >> >>",
-                QSizeF(200, 200), "/Rotate 90");
+    const QByteArray pdf = softMaskedOnTurnedPage();
     QTemporaryDir dir;
-    const QStringList files = extract(pdf.bytes(), OutputType::Png, false, false, dir);
+    const QStringList files = extract(pdf, OutputType::Png, false, false, dir);
     QCOMPARE(files, (QStringList{"pdf-000.png", "pdf-001.png"}));
     const QImage first = loaded(dir.filePath(QStringLiteral("out/pdf-000.png")));
     QCOMPARE(meanDifference(first, picture()), 0.0);
@@ -648,15 +656,10 @@ void AsOnPageTest::lockedPdf()
 {
     // The list and the walk read the open copy the tool reads: the
     // password reaches no other program, and the pictures still turn.
-    PagePdf pdf;
-    const int mask = pdf.addSoftMask(gradientMask(kSize));
-    const int image = pdf.addImage(picture(), PagePdf::Colours::Rgb8,
-                                   "/SMask " + QByteArray::number(mask) + " 0 R");
-    pdf.addPage(upright(), "<< /XObject << /Im1 " + QByteArray::number(image) + " 0 R >> >>",
-                QSizeF(200, 200), "/Rotate 90");
+    const QByteArray pdf = softMaskedOnTurnedPage();
     QTemporaryDir dir;
     const QStringList files =
-        extract(pdf.bytes(), OutputType::Png, true, false, dir, QStringLiteral("secret"));
+        extract(pdf, OutputType::Png, true, false, dir, QStringLiteral("secret"));
     QCOMPARE(files, QStringList{"pdf-000.png"});
     const QImage saved = loaded(dir.filePath(QStringLiteral("out/pdf-000.png")));
     QCOMPARE(saved.size(), kSize.transposed());
